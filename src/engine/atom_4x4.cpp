@@ -1,0 +1,144 @@
+// Atom "4x4": up to four groups of up to five numbers that keep coming back. A repeated number
+// founds a group with its neighbours; a neighbour joins a group; a hit strengthens it.
+#include <algorithm>
+#include <cstdlib>
+
+#include "helpers.h"
+#include "replay_step.h"
+
+namespace korvex {
+
+namespace {
+constexpr int len_4x4 = 5;  // members per group
+constexpr int kMaxGroups = 4;
+
+bool touches(int a, const IntList& group) {
+  const Track& wheel = wheelTrack();
+  const Track& nums = numsTrack();
+  for (int e : group) {
+    if (a == wheel_find(e, wheel, 1) || a == wheel_find(e, wheel, -1) || a == wheel_find(e, nums, 1) ||
+        a == wheel_find(e, nums, -1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Moves element p to the front, keeping the order of the others.
+void moveToFront(IntList& list, std::size_t p) {
+  if (p < list.size()) std::rotate(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(p),
+                                   list.begin() + static_cast<std::ptrdiff_t>(p) + 1);
+}
+
+void joinTouchedGroups(StrategyContext& c, int a, int& touched) {
+  auto& groups = c.atom.ar4x4;
+  auto& weights = c.atom.ar4x4bet;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (!touches(a, groups[g])) continue;
+    groups[g] = inFIFO_limit(a, groups[g], len_4x4);
+    for (int x : groups[g]) c.debug << " " << x;
+    if (g < weights.size()) {
+      weights[g] = inFIFO_limit(0, weights[g], len_4x4);
+      for (int& w : weights[g]) w += 1;
+    }
+    ++touched;
+  }
+}
+
+void foundGroup(StrategyContext& c, int a) {
+  auto& groups = c.atom.ar4x4;
+  auto& weights = c.atom.ar4x4bet;
+  std::int64_t z = 0;
+  if (groups.size() > 3 && weights.size() > 3) {
+    for (int w : weights[3]) z += w;
+  }
+  IntList group{a};
+  IntList groupWeights{2};
+  const auto t10 = c.spin.tablo10();
+  for (std::size_t i = 1; i < t10.size(); ++i) {
+    const int x = t10[i];
+    const bool neighbour = std::abs(dist_wheel(a, x, wheelTrack())) == 1 || std::abs(dist_wheel(a, x, numsTrack())) == 1;
+    if (neighbour && !in_array(x, group)) {
+      group.push_back(x);
+      groupWeights.push_back(1);
+    }
+  }
+  groups.insert(groups.begin(), std::move(group));
+  weights.insert(weights.begin(), std::move(groupWeights));
+  if (groups.size() > kMaxGroups) groups.resize(kMaxGroups);
+  if (weights.size() > kMaxGroups) weights.resize(kMaxGroups);
+
+  if (z > 0) {
+    // The dropped group's weight is spread over the kept members in proportion, at least 1 each.
+    std::int64_t k = 0;
+    for (const auto& list : weights) {
+      for (int w : list) k += w;
+    }
+    if (k > 0) {
+      for (auto& list : weights) {
+        for (int& w : list) w += static_cast<int>(std::max<std::int64_t>(1, floorDiv(w * z, k)));
+      }
+    }
+  }
+}
+
+void strengthenHitGroups(StrategyContext& c, int a, const std::vector<std::size_t>& hits) {
+  auto& groups = c.atom.ar4x4;
+  auto& weights = c.atom.ar4x4bet;
+  for (std::size_t g : hits) {
+    IntList& group = groups[g];
+    std::size_t p = 0;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (group[i] == a) p = i;
+    }
+    moveToFront(group, p);
+    if (g < weights.size()) {
+      for (int& w : weights[g]) w += 1;
+      moveToFront(weights[g], p);
+    }
+  }
+  std::vector<IntList> newGroups;
+  std::vector<IntList> newWeights;
+  auto take = [&](std::size_t g) {
+    newGroups.push_back(std::move(groups[g]));
+    newWeights.push_back(g < weights.size() ? std::move(weights[g]) : IntList{});
+  };
+  for (std::size_t g : hits) take(g);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (std::find(hits.begin(), hits.end(), g) == hits.end()) take(g);
+  }
+  groups = std::move(newGroups);
+  weights = std::move(newWeights);
+}
+}  // namespace
+
+void runFourByFour(StrategyContext& c) {
+  const int a = c.spin.newspin;
+  auto& groups = c.atom.ar4x4;
+
+  std::vector<std::size_t> hits;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (in_array(a, groups[g])) hits.push_back(g);
+  }
+  if (hits.empty()) {
+    int touched = 0;
+    joinTouchedGroups(c, a, touched);
+    const auto t10 = c.spin.tablo10();
+    if (touched == 0 && std::count(t10.begin(), t10.end(), a) >= 2) foundGroup(c, a);
+  } else {
+    strengthenHitGroups(c, a, hits);
+  }
+
+  for (const IntList& group : groups) {
+    for (int x : group) {
+      if (!in_array(x, c.prognoz)) c.prognoz.push_back(x);
+    }
+  }
+  if (c.single()) {
+    c.debug << " 4x4: ";
+    for (int x : c.prognoz) c.debug << x << " ";
+    c.debug << "(" << static_cast<int>(c.prognoz.size()) << ") ";
+  }
+}
+
+}  // namespace korvex

@@ -1,0 +1,127 @@
+// Atoms that look further back: "DCold" (the wheel jumps that have not occurred for longest)
+// and "Pre-clos" (the hottest seven-pocket sector whose centre has gone cold).
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "helpers.h"
+#include "replay_step.h"
+
+namespace korvex {
+
+namespace {
+constexpr int kBuckets = 37;  // jump + 18, for jumps -18..18
+
+// Age of every jump bucket over the last 37 jumps. Each jump zeroes its bucket and the two on each
+// side (wrapping by 36, not 37); every jump ages all buckets by one first.
+std::array<int, kBuckets> jumpAges(std::span<const int> spins, int s) {
+  const int first = std::max(1, s - 36);
+  std::array<int, kBuckets> lastReset;
+  lastReset.fill(-1);
+  for (int i = first; i <= s; ++i) {
+    const int k = dist_wheel(spins[static_cast<std::size_t>(i - 1)], spins[static_cast<std::size_t>(i)], wheelTrack()) + 18;
+    for (int t = -2; t <= 2; ++t) {
+      int b = k + t;
+      if (b < 0) b += 36;
+      if (b > 36) b -= 36;
+      lastReset[static_cast<std::size_t>(b)] = i;
+    }
+  }
+  std::array<int, kBuckets> ages;
+  for (std::size_t b = 0; b < ages.size(); ++b) ages[b] = lastReset[b] < 0 ? s - first + 1 : s - lastReset[b];
+  return ages;
+}
+}  // namespace
+
+void runDCold(StrategyContext& c) {
+  const auto spins = c.spin.tek;
+  const int s = static_cast<int>(spins.size()) - 1;
+  if (s < 1) return;
+  const auto ages = jumpAges(spins, s);
+
+  // The largest age shared by at least two buckets; unique maxima are skipped, ten at the most.
+  IntList excluded;
+  int rounds = 0;
+  int count = 0;
+  int best = -1;
+  while (rounds <= 9 && count <= 1) {
+    best = -1;
+    count = 0;
+    for (int age : ages) {
+      if (in_array(age, excluded)) continue;
+      if (age > best) {
+        best = age;
+        count = 1;
+      } else if (age == best) {
+        ++count;
+      }
+    }
+    if (count <= 1) {
+      excluded.push_back(best);
+      ++rounds;
+    }
+  }
+  c.debug << "PMAX:" << best << " (" << count << ") ";
+
+  if (best > 20 && count > 1) {
+    IntList cold;
+    for (int b = 0; b < kBuckets; ++b) {
+      if (ages[static_cast<std::size_t>(b)] == best) cold.push_back(b);
+    }
+    // Drop isolated buckets, marking them -1 in place as the walk goes.
+    const std::size_t last = cold.size() - 1;
+    for (std::size_t i = 0; i < cold.size(); ++i) {
+      const int v = cold[i];
+      bool drop = false;
+      if (i == 0) {
+        drop = cold[1] != v + 1;
+      } else if (i == last) {
+        drop = v != cold[i - 1] + 1;
+      } else {
+        drop = cold[i - 1] != v - 1 && cold[i + 1] != v + 1;
+      }
+      if (drop) cold[i] = -1;
+      c.debug << cold[i] - 18 << ".";
+    }
+    const int a = spins.back();
+    c.debug << a << " >>";
+    for (int e : cold) {
+      if (e == -1) continue;
+      for (int t = -2; t <= 2; ++t) {
+        int y = e + t - 18;
+        if (y < -18) y += 37;
+        if (y > 18) y -= 37;
+        const int b = wheel_find(a, wheelTrack(), y);
+        if (in_array(b, c.prognoz)) continue;
+        c.debug << b << ".";
+        c.prognoz.push_back(b);
+      }
+    }
+  }
+  c.debug << " DCold ";
+}
+
+void runPreClos(StrategyContext& c) {
+  const auto t24 = c.spin.t24();
+  const Track& wheel = wheelTrack();
+  std::uint64_t seen = 0;
+  for (int x : t24) seen |= std::uint64_t{1} << x;
+
+  int best = -1;
+  int centre = -1;
+  for (int i = static_cast<int>(t24.size()) - 1; i >= 0; --i) {
+    const int x = t24[static_cast<std::size_t>(i)];
+    int hits = 0;
+    for (int w = -3; w <= 3; ++w) hits += (seen >> wheel_find(x, wheel, w)) & 1 ? 1 : 0;
+    if (hits > best) {
+      best = hits;
+      centre = x;
+    }
+  }
+  if (centre >= 0 && !in_array(centre, c.spin.tablo10())) {
+    for (int w = -3; w <= 3; ++w) c.prognoz.push_back(wheel_find(centre, wheel, w));
+  }
+  c.debug << " PreClos ";
+}
+
+}  // namespace korvex

@@ -1,0 +1,163 @@
+// Atoms that look for repetition patterns: "Mirror" (palindromes in spins and jumps, and jumps
+// around an earlier occurrence of the newest spin) and "Comb" (partners and A B A / A ... A).
+#include <array>
+
+#include "helpers.h"
+#include "replay_step.h"
+
+namespace korvex {
+
+namespace {
+// Jumps from each spin of the window to the one before it.
+IntList jumps(std::span<const int> t24, const Track& track) {
+  IntList d;
+  for (std::size_t i = 1; i < t24.size(); ++i) d.push_back(dist_wheel(t24[i - 1], t24[i], track));
+  return d;
+}
+
+void writeFirstJumps(DebugText& debug, const IntList& d) {
+  for (std::size_t i = 0; i < d.size() && i < 5; ++i) debug << d[i] << ".";
+}
+
+// First position i >= 1 with t24[i] == value and i <= length - 3; -1 when none.
+int earlierOccurrence(std::span<const int> t24, int value) {
+  const int len = static_cast<int>(t24.size());
+  for (int i = 1; i < len && i <= len - 3; ++i) {
+    if (t24[static_cast<std::size_t>(i)] == value) return i;
+  }
+  return -1;
+}
+
+void pushUnique(IntList& list, int x) {
+  if (!in_array(x, list)) list.push_back(x);
+}
+
+// Appends the first numbers of `collected` not yet in `list` (as the list grows), at most two.
+void appendFirstTwoNew(IntList& list, const IntList& collected) {
+  int appended = 0;
+  for (int x : collected) {
+    if (appended == 2) break;
+    if (!in_array(x, list)) {
+      list.push_back(x);
+      ++appended;
+    }
+  }
+}
+
+IntList partnersOf(int spin) {
+  switch (spin) {
+    case 0: return {1, 36};
+    case 1: return {0, 36};
+    case 6: return {9};
+    case 9: return {6};
+    case 12: return {21};
+    case 13: return {31};
+    case 16: return {19};
+    case 19: return {16};
+    case 21: return {12};
+    case 23: return {32};
+    case 26: return {29};
+    case 29: return {26};
+    case 31: return {13};
+    case 36: return {1, 0};
+    default: return {};
+  }
+}
+}  // namespace
+
+void runMirror(StrategyContext& c) {
+  const auto t24 = c.spin.t24();
+  if (t24.size() < 4) return;
+  const Track& wheel = wheelTrack();
+  const Track& table = numsTrack();
+  auto& marked = c.engine.sosedi_red;
+  const int newspin = c.spin.newspin;
+  const int s0 = t24[0];
+  const int s1 = t24[1];
+
+  c.debug << "Pt:";
+  const IntList d1 = jumps(t24, wheel);
+  writeFirstJumps(c.debug, d1);
+  c.debug << "Pp:";
+  const IntList d2 = jumps(t24, table);
+  writeFirstJumps(c.debug, d2);
+
+  if (s0 == t24[2]) {
+    c.prognoz.push_back(t24[3]);
+    marked.push_back(t24[3]);
+  }
+  // The jump palindromes read a fourth jump, which exists from five spins on.
+  if (d1.size() >= 4 && d1[0] == d1[2]) {
+    const int b = wheel_find(newspin, wheel, d1[3]);
+    c.prognoz.push_back(b);
+    marked.push_back(b);
+  }
+  if (d2.size() >= 4 && d2[0] == d2[2]) {
+    const int b = wheel_find(newspin, table, d2[3]);
+    c.prognoz.push_back(b);
+    marked.push_back(b);
+  }
+  c.debug << "Coin[";
+  if (const int p = earlierOccurrence(t24, s0); p >= 0) {
+    const int b = wheel_find(s0, wheel, -d1[static_cast<std::size_t>(p)]);
+    c.debug << " >>" << b;
+    pushUnique(c.prognoz, b);
+  }
+  if (const int p = earlierOccurrence(t24, s1); p >= 0 && d1[static_cast<std::size_t>(p)] == -d1[0]) {
+    const int b = wheel_find(newspin, wheel, -d1[static_cast<std::size_t>(p) + 1]);
+    c.debug << " >>>" << b;
+    pushUnique(c.prognoz, b);
+    marked.push_back(b);
+  }
+  c.debug << "]" << " Mirror ";
+}
+
+void runComb(StrategyContext& c) {
+  const auto t10 = c.spin.tablo10();
+  if (t10.size() < 2) return;
+  const int len = static_cast<int>(t10.size());
+  auto at = [&](int i) { return t10[static_cast<std::size_t>(i)]; };
+
+  IntList partners = partnersOf(at(0));
+  for (int x : partnersOf(at(1))) partners.push_back(x);
+
+  IntList between;  // A B A: the spins between two occurrences, oldest first
+  if (len > 2) {
+    for (int i = len - 1; i >= 2; --i) {
+      const int a = at(i);
+      IntList collected;
+      bool repeated = false;
+      for (int j = i - 1; j >= 0; --j) {
+        if (at(j) == a) {
+          repeated = true;
+          break;
+        }
+        collected.push_back(at(j));
+      }
+      if (repeated && !collected.empty()) appendFirstTwoNew(between, collected);
+    }
+  }
+  IntList before;  // A ... A: the spins before the older occurrence, newest first
+  if (len > 5) {
+    for (int i = 0; i <= len - 2; ++i) {
+      const int a = at(i);
+      for (int j = i + 1; j < len; ++j) {
+        if (at(j) != a) continue;
+        IntList collected;
+        for (int k = j + 1; k < len; ++k) collected.push_back(at(k));
+        appendFirstTwoNew(before, collected);
+        break;
+      }
+    }
+  }
+  for (const IntList* list : {&partners, &between, &before}) {
+    for (int x : *list) {
+      if (in_array(x, c.prognoz)) continue;
+      c.prognoz.push_back(x);
+      c.debug << "[" << x << "]";
+    }
+  }
+  if (c.single()) c.debug << " Comb+ ";
+}
+
+}  // namespace korvex

@@ -1,0 +1,88 @@
+// The prediction engine: after every input the whole spin history is replayed through the ten
+// atoms and the overall combination (processCALC). Pure computation: no scene, loop or platform.
+#pragma once
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "records.h"
+#include "tables.h"
+
+namespace korvex {
+
+enum class AtomKind { FourByFour, Comb, Mirror, SHot, Net, G17, Math2, PreClos, Signatur, DCold, None };
+
+AtomKind atomKindOf(const std::string& name);
+// History length an atom needs to exceed before it warms up; -1 for a placeholder.
+int warmUpThreshold(AtomKind kind);
+
+class Engine {
+ public:
+  Engine();
+
+  // --- Inputs --------------------------------------------------------------------------------
+  IntList ar_Stat;                       // spin history, oldest first
+  std::vector<IntList> ar_AtomsBestComb;  // atom set (ten 0/1 flags) per recorded spin
+  IntList ar_AtomsTMP;                   // atom set of the current calculation
+  int flag_StopWin = 2;                  // 2, 4 or 10
+  int flag_Angry = 0;                    // 0 off, 1 on
+  bool fl_Expert = false;
+
+  // --- Records ----------------------------------------------------------------------------
+  std::array<tAtom_DB, cAtoms_all> Atom_DB;
+  tBets_OVERALL Bets_OVERALL;
+  std::array<tAtoms, cAtoms_all> Atoms;  // name, ready switch and tile material per slot
+
+  // --- Flags of a running calculation ------------------------------------------------------
+  bool fl_Calc = false;
+  int calc_busy = 0;
+  bool fl_Enter_num = false;
+
+  // --- Engine globals written by the calculation --------------------------------------------
+  IntList ar_BetsAlways;
+  std::vector<std::pair<int, int>> top_Atoms;  // (slot, cre_max) candidates
+  IntList top_3Atoms;
+  int cTopAtoms = 0;
+  int allTopAtoms = 0;
+  int cNotSleepAtoms = 0;
+  int tekWinOverall = 0;
+  IntList sosedi_red;
+  std::string debuginfo;
+  std::string ch_kill = " ";
+  std::array<int, 12> arStreet{};
+  int cur_atom = -1;
+
+  // Resets slot numAtom (0..9), or all ten when negative; re-labels the placeholder slots.
+  void initAtoms(int numAtom);
+  void initOVERALL();
+  // Rebuilds ar_AtomsTMP from the ready flags (always-bet flags of slots 1..3 follow them).
+  void Init_AtomsTMP();
+  // Sets the ready flags of slots 0..9 from ar_AtomsTMP.
+  void SetAtomsTable();
+  // Replays the whole history. main_prohod 1 takes each spin's atom set from ar_AtomsBestComb,
+  // 0 keeps ar_AtomsTMP throughout. The caller shows debuginfo afterwards.
+  void processCALC(int main_prohod);
+
+  // Length of ar_Stat_tek, the prefix of the history being replayed (0 after a new overall maximum).
+  int ar_Stat_tek_length() const { return tekLen_; }
+
+ struct Spin;  // the spin being replayed and its windows (replay_step.h)
+
+ private:
+
+  void scoreOverall(const Spin& sp);
+  void newOverallMaximum(const Spin& sp);
+  void scoreAtoms(const Spin& sp);
+  void chooseTopAtoms();
+  void runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz);
+  void stakeAtom(int slot, const Spin& sp);
+  void combineOverall();
+  std::string summaryLine();
+
+  int tekLen_ = 0;
+  std::array<AtomKind, cAtoms_click> kinds_{};
+};
+
+}  // namespace korvex

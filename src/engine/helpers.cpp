@@ -1,0 +1,150 @@
+#include "helpers.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace korvex {
+
+Track::Track(std::span<const int> numbers) : nums_(numbers.begin(), numbers.end()) {
+  pos_.fill(-1);
+  for (int i = 0; i < size(); ++i) {
+    const int n = nums_[static_cast<std::size_t>(i)];
+    if (n >= 0 && n < kNumbers) {
+      pos_[static_cast<std::size_t>(n)] = i;
+    } else {
+      hasForeign_ = true;
+    }
+  }
+}
+
+int Track::position(int n) const {
+  if (n >= 0 && n < kNumbers) return pos_[static_cast<std::size_t>(n)];
+  if (!hasForeign_) return -1;
+  for (int i = size() - 1; i >= 0; --i) {
+    if (at(i) == n) return i;
+  }
+  return -1;
+}
+
+const Track& wheelTrack() {
+  static const Track t(plane_track);
+  return t;
+}
+
+const Track& numsTrack() {
+  static const Track t(plane_nums);
+  return t;
+}
+
+const Track& columnTrack(int c) {
+  static const std::array<Track, 3> t = {Track(columns[0]), Track(columns[1]), Track(columns[2])};
+  if (c < 1 || c > 3) throw std::logic_error("columnTrack: no column " + std::to_string(c));
+  return t[static_cast<std::size_t>(c - 1)];
+}
+
+int dist_wheel(int n1, int n2, const Track& wh) {
+  const int x = std::max(wh.position(n1), 0);
+  const int y = std::max(wh.position(n2), 0);
+  int s = y - x;
+  if (s > 18) s -= wh.size();
+  if (s < -18) s += wh.size();
+  return s;
+}
+
+int dist_ar(int n1, int n2, const Track& wh) {
+  const int m = wh.size() / 2;
+  const int x = wh.position(n1);
+  const int y = wh.position(n2);
+  if (x == -1 || y == -1) return -200;
+  int r = y - x;
+  if (std::abs(r) > m) r += (r <= 0) ? wh.size() : -wh.size();
+  return r;
+}
+
+int wheel_find(int n1, const Track& wh, int sdvig) {
+  const int len = wh.size();
+  if (len == 0) throw std::logic_error("wheel_find on an empty track");
+  const int i = std::max(wh.position(n1), 0);
+  long long a = static_cast<long long>(i) + sdvig;
+  if (a > len) a -= (a - 1) / len * len;          // same as "while a > len, subtract len"
+  if (a < -len) a += (-a - 1) / len * len;        // same as "while a < -len, add len"
+  if (a > len - 1) a -= len;
+  if (a < 0) a += len;
+  return wh.at(static_cast<int>(a));
+}
+
+bool in_array(int a, std::span<const int> ar) {
+  return std::find(ar.begin(), ar.end(), a) != ar.end();
+}
+
+IntList inFIFO_limit(int a, std::span<const int> ar1, int lim) {
+  IntList out;
+  int k = 0;
+  for (int x : ar1) {
+    if (x == a) {
+      out.push_back(x);
+      ++k;
+    }
+  }
+  if (k == 0) {
+    out.push_back(a);
+    k = 1;
+  }
+  for (int x : ar1) {
+    if (x == a) continue;
+    ++k;
+    if (k <= lim) out.push_back(x);
+  }
+  return out;
+}
+
+// Equivalent to scanning the dozens and columns tables: each number 1..36 sits in exactly one.
+int num_in_doz(int n1) { return (n1 >= 1 && n1 <= 36) ? (n1 - 1) / 12 + 1 : 0; }
+int num_in_col(int n1) { return (n1 >= 1 && n1 <= 36) ? (n1 - 1) % 3 + 1 : 0; }
+
+int bet5(std::int64_t sum, int AnPlen) {
+  std::int64_t c = sum;
+  if (sum > 10) c = sum / 5 * 5;
+  if (sum < 0) c = 0;
+  return static_cast<int>(std::min<std::int64_t>(AnPlen, c));
+}
+
+int sizeBetsField(std::span<const int> arTmp) {
+  std::uint64_t seen = 0;
+  int count = 0;
+  for (std::size_t i = 0; i < arTmp.size(); ++i) {
+    const int v = arTmp[i];
+    if (v >= 0 && v < 64) {
+      const std::uint64_t bit = std::uint64_t{1} << v;
+      if (!(seen & bit)) ++count;
+      seen |= bit;
+    } else if (std::find(arTmp.begin(), arTmp.begin() + static_cast<std::ptrdiff_t>(i), v) ==
+               arTmp.begin() + static_cast<std::ptrdiff_t>(i)) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+int sum_win_change(std::string_view s1, int ls) {
+  constexpr std::string_view kNone = "\xE2\x9E\xA9";  // "➩"
+  // t = one blank + every character of s1 but "➩"; characters are whole UTF-8 sequences.
+  std::vector<bool> isWin{false};
+  for (std::size_t i = 0; i < s1.size();) {
+    if (s1.substr(i, kNone.size()) == kNone) {
+      i += kNone.size();
+      continue;
+    }
+    const auto lead = static_cast<unsigned char>(s1[i]);
+    const std::size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    isWin.push_back(s1[i] == 'W' || s1[i] == 'w');
+    i += len;
+  }
+  if (s1.empty() || ls <= 0) return 0;
+  const int t = static_cast<int>(isWin.size());
+  ls = std::min(ls, t);
+  return static_cast<int>(std::count(isWin.end() - ls, isWin.end(), true));
+}
+
+}  // namespace korvex

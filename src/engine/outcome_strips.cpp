@@ -1,0 +1,64 @@
+#include "outcome_strips.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace korvex {
+
+namespace {
+bool isWin(Mark m) { return m == Mark::Win || m == Mark::VirtualWin; }
+
+}  // namespace
+
+void OutcomeStrips::clear() {
+  for (int k = 0; k < kCount; ++k) {
+    if (used_ & (std::uint64_t{1} << k)) strips_[static_cast<std::size_t>(k)].clear();
+  }
+  used_ = 0;
+  length_ = 0;
+}
+
+void OutcomeStrips::push(int strip, Mark mark) {
+  auto& v = strips_[static_cast<std::size_t>(strip)];
+  const int before = v.empty() ? 0 : v.back().winsBefore + (isWin(v.back().mark) ? 1 : 0);
+  v.push_back(Entry{length_, before, mark});
+  used_ |= std::uint64_t{1} << strip;
+}
+
+void OutcomeStrips::append(Mark mark, int width) {
+  if (mark != Mark::None) {
+    push(0, mark);
+    if (width >= 1 && width < kCount) push(width, mark);
+  }
+  ++length_;
+}
+
+int OutcomeStrips::winsInLast(int strip, int count) const {
+  if (strip < 0 || strip >= kCount) throw std::out_of_range("no outcome strip " + std::to_string(strip));
+  const auto& v = strips_[static_cast<std::size_t>(strip)];
+  if (length_ == 0 || count <= 0 || v.empty()) return 0;
+  const int m = static_cast<int>(v.size());
+  const int k = std::min(count, m);
+  const int total = v.back().winsBefore + (isWin(v.back().mark) ? 1 : 0);
+  return total - v[static_cast<std::size_t>(m - k)].winsBefore;
+}
+
+std::string OutcomeStrips::tail(int strip, int count) const {
+  if (strip < 0 || strip >= kCount) throw std::out_of_range("no outcome strip " + std::to_string(strip));
+  const auto& v = strips_[static_cast<std::size_t>(strip)];
+  const int start = std::max(0, length_ - std::max(count, 0));
+  auto it = std::lower_bound(v.begin(), v.end(), start, [](const Entry& e, int p) { return e.pos < p; });
+  std::string out;
+  out.reserve(static_cast<std::size_t>(length_ - start) * 3);
+  for (int p = start; p < length_; ++p) {
+    if (it != v.end() && it->pos == p) {
+      out.push_back(static_cast<char>(it->mark));
+      ++it;
+    } else {
+      out += kNoPredictionMark;
+    }
+  }
+  return out;
+}
+
+}  // namespace korvex

@@ -1,0 +1,51 @@
+// Outcome strips (`WL`): one mark per scored spin, in 38 parallel strips. Strip 0 gets every mark;
+// strip k (1..37) gets the mark when that spin's bet was k numbers wide and "➩" otherwise.
+// Stored sparsely with running win counts, so window queries never rescan the text.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvex {
+
+enum class Mark : char {
+  Win = 'W',          // a staked bet won
+  Loss = 'L',         // a staked bet lost
+  VirtualWin = 'w',   // an unstaked prediction would have won
+  VirtualLoss = 'l',  // an unstaked prediction would have lost
+  None = '>',         // no prediction: shown as "➩"
+};
+
+inline constexpr const char* kNoPredictionMark = "\xE2\x9E\xA9";  // "➩"
+
+class OutcomeStrips {
+ public:
+  static constexpr int kCount = 38;
+
+  void clear();
+  // Scores one spin: `mark` into strip 0, into strip `width` when 1..37, "➩" everywhere else.
+  void append(Mark mark, int width);
+  // Marks in every strip (all strips have the same length).
+  int length() const { return length_; }
+  // sum_win_change over strip `strip`: wins among its last `count` marks that are not "➩".
+  int winsInLast(int strip, int count) const;
+  // The strip as text, or only its last `count` marks.
+  std::string text(int strip) const { return tail(strip, length_); }
+  std::string tail(int strip, int count) const;
+
+ private:
+  struct Entry {
+    int pos;         // index of the mark in the strip
+    int winsBefore;  // wins among the stored marks before this one
+    Mark mark;
+  };
+  void push(int strip, Mark mark);
+
+  std::array<std::vector<Entry>, kCount> strips_;
+  std::uint64_t used_ = 0;  // strips holding entries, so clear() touches only those
+  int length_ = 0;
+};
+
+}  // namespace korvex

@@ -1,0 +1,417 @@
+// The calculation cycle: reset the records, then for every spin of the history score the
+// previous advice, choose the top atoms, let the warmed-up atoms propose and stake, and combine
+// the overall bet. Sections: kinds and set-up; processCALC; scoring; top atoms; summary line.
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "helpers.h"
+#include "replay_step.h"
+#include "stakes.h"
+
+namespace korvex {
+
+// ---- Kinds and set-up -------------------------------------------------------------------------
+
+AtomKind atomKindOf(const std::string& name) {
+  static const std::array<std::pair<const char*, AtomKind>, 10> kNames = {{
+      {"4x4", AtomKind::FourByFour},
+      {"Comb", AtomKind::Comb},
+      {"Mirror", AtomKind::Mirror},
+      {"S-Hot", AtomKind::SHot},
+      {"Net", AtomKind::Net},
+      {"G-17", AtomKind::G17},
+      {"Math-2", AtomKind::Math2},
+      {"Pre-clos", AtomKind::PreClos},
+      {"Signatur", AtomKind::Signatur},
+      {"DCold", AtomKind::DCold},
+  }};
+  for (const auto& [n, k] : kNames) {
+    if (name == n) return k;
+  }
+  return AtomKind::None;
+}
+
+int warmUpThreshold(AtomKind kind) {
+  switch (kind) {
+    case AtomKind::FourByFour:
+    case AtomKind::Math2: return 1;
+    case AtomKind::G17:
+    case AtomKind::Signatur:
+    case AtomKind::Net: return 2;
+    case AtomKind::SHot:
+    case AtomKind::Mirror: return 3;
+    case AtomKind::Comb: return 4;
+    case AtomKind::PreClos: return 5;
+    case AtomKind::DCold: return 10;
+    case AtomKind::None: return -1;
+  }
+  throw std::logic_error("warmUpThreshold: unknown atom kind");
+}
+
+void appendInt(std::string& text, int v) {
+  char buf[16];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  text.append(buf, r.ptr);
+}
+
+Engine::Engine() {
+  initAtoms(-1);
+  initOVERALL();
+  for (int i = 0; i < cAtoms_all; ++i) {
+    Atoms[static_cast<std::size_t>(i)].name = Atom_DB[static_cast<std::size_t>(i)].name;
+    Atoms[static_cast<std::size_t>(i)].mat = Atom_DB[static_cast<std::size_t>(i)].mat;
+  }
+}
+
+void Engine::initAtoms(int numAtom) {
+  for (int i = 0; i < cAtoms_click; ++i) {
+    if (numAtom < 0 || numAtom == i) resetAtomSlot(Atom_DB[static_cast<std::size_t>(i)], i);
+  }
+  for (int i = cAtoms_click; i < cAtoms_all; ++i) {
+    tAtom_DB& a = Atom_DB[static_cast<std::size_t>(i)];
+    a.name = "Lock";
+    a.note = info_debug;
+    a.mat = "matModLock";
+    a.sleepA = 0;
+  }
+}
+
+void Engine::initOVERALL() {
+  ch_kill = " ";
+  arStreet.fill(0);
+  resetOverall(Bets_OVERALL, flag_StopWin);
+}
+
+void Engine::Init_AtomsTMP() {
+  ar_AtomsTMP.assign(cAtoms_click, 0);
+  for (int i = 1; i <= 3; ++i) Atom_DB[static_cast<std::size_t>(i)].always_run = Atoms[static_cast<std::size_t>(i)].ready;
+  for (int i = 0; i < cAtoms_click; ++i) {
+    auto& atom = Atoms[static_cast<std::size_t>(i)];
+    if (Atom_DB[static_cast<std::size_t>(i)].always_run) atom.ready = true;
+    ar_AtomsTMP[static_cast<std::size_t>(i)] = atom.ready ? 1 : 0;
+  }
+}
+
+void Engine::SetAtomsTable() {
+  // A short or missing selection switches the missing slots off.
+  for (std::size_t i = 0; i < cAtoms_click; ++i) {
+    Atoms[i].ready = i < ar_AtomsTMP.size() && ar_AtomsTMP[i] == 1;
+  }
+}
+
+void Engine::Spin::setHistory(std::span<const int> history) {
+  tek = history;
+  const int len = static_cast<int>(history.size());
+  len24 = std::min(24, len);
+  len10 = std::min(10, len);
+  for (int i = 0; i < len24; ++i) tablo24[static_cast<std::size_t>(i)] = history[static_cast<std::size_t>(len - 1 - i)];
+}
+
+// ---- processCALC ------------------------------------------------------------------------------
+
+void Engine::processCALC(int main_prohod) {
+  fl_Calc = true;
+  fl_Enter_num = false;
+  calc_busy = 1;
+  top_Atoms.clear();
+  top_3Atoms.clear();
+  cur_atom = -1;
+  initAtoms(-1);
+  initOVERALL();
+  for (int i = 0; i < cAtoms_click; ++i) kinds_[static_cast<std::size_t>(i)] = atomKindOf(Atoms[static_cast<std::size_t>(i)].name);
+
+  const int n = static_cast<int>(ar_Stat.size());
+  IntList prognoz;
+  prognoz.reserve(64);
+  for (int s = 0; s < n; ++s) {
+    // A value outside the table is stored back as 0 before it is replayed.
+    int& value = ar_Stat[static_cast<std::size_t>(s)];
+    if (value < 0 || value > 36) value = 0;
+
+    tekLen_ = s + 1;
+    ar_BetsAlways.clear();
+    if (main_prohod == 1 && s < static_cast<int>(ar_AtomsBestComb.size())) {
+      ar_AtomsTMP = ar_AtomsBestComb[static_cast<std::size_t>(s)];
+    }
+    SetAtomsTable();
+    debuginfo.clear();
+    sosedi_red.clear();
+
+    Spin sp;
+    sp.s = s;
+    sp.n = n;
+    sp.newspin = value;
+    sp.keepsDebug = (s == n - 1);
+
+    scoreOverall(sp);  // may start afresh at a new overall maximum, emptying ar_Stat_tek
+    scoreAtoms(sp);
+    chooseTopAtoms();
+    sp.setHistory(std::span<const int>(ar_Stat.data(), static_cast<std::size_t>(tekLen_)));
+
+    int readyCount = 0;
+    int readySlot = -1;
+    for (int m = 0; m < cAtoms_click; ++m) {
+      if (Atoms[static_cast<std::size_t>(m)].ready) {
+        ++readyCount;
+        readySlot = m;
+      }
+    }
+    cur_atom = (readyCount == 1) ? readySlot : -1;
+
+    for (int m = 0; m < cAtoms_click; ++m) {
+      if (!Atoms[static_cast<std::size_t>(m)].ready) continue;
+      tAtom_DB& atom = Atom_DB[static_cast<std::size_t>(m)];
+      const AtomKind kind = kinds_[static_cast<std::size_t>(m)];
+      const int threshold = warmUpThreshold(kind);
+      if (!atom.in_work && threshold >= 0 && tekLen_ > threshold) atom.in_work = true;
+      if (!atom.in_work) continue;
+      runAtom(m, kind, sp, prognoz);
+      stakeAtom(m, sp);
+    }
+    combineOverall();
+  }
+  if (cur_atom == -1) debuginfo = summaryLine();
+  calc_busy = 0;
+  fl_Calc = false;
+}
+
+void Engine::runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz) {
+  tAtom_DB& atom = Atom_DB[static_cast<std::size_t>(slot)];
+  prognoz.clear();
+  StrategyContext c{*this, atom, slot, sp, DebugText(debuginfo, sp.keepsDebug), prognoz};
+  switch (kind) {
+    case AtomKind::FourByFour: runFourByFour(c); break;
+    case AtomKind::Comb: runComb(c); break;
+    case AtomKind::Mirror: runMirror(c); break;
+    case AtomKind::SHot: runSHot(c); break;
+    case AtomKind::Net: runNet(c); break;
+    case AtomKind::G17: runG17(c); break;
+    case AtomKind::Math2: runMath2(c); break;
+    case AtomKind::PreClos: runPreClos(c); break;
+    case AtomKind::Signatur: runSignatur(c); break;
+    case AtomKind::DCold: runDCold(c); break;
+    case AtomKind::None: break;
+  }
+  if (!prognoz.empty()) atom.bet_nums_ar = prognoz;
+}
+
+// ---- Scoring the advice of the previous spin ---------------------------------------------------
+
+void Engine::scoreOverall(const Spin& sp) {
+  tBets_OVERALL& o = Bets_OVERALL;
+  const int spin = sp.newspin;
+  o.creditT = o.credit;
+  o.width_bet = 0;
+  tekWinOverall = 0;
+  if (sp.s < sp.n - 4) o.debug_histO.clear();
+  o.debug_histO += " \xE2\x97\xAF";  // " ◯"
+  appendInt(o.debug_histO, spin);
+  if (o.bet_nums_ar.empty()) {
+    o.debug_histO += "\xE2\x9D\x8C";  // "❌"
+  } else {
+    o.debug_histO += "\xE2\x9C\x85";  // "✅"
+    appendInt(o.debug_histO, static_cast<int>(o.bet_nums_ar.size()));
+    o.debug_histO += "^";
+  }
+  o.bet_money_ar_old = o.bet_money_ar;
+
+  Mark mark = Mark::None;
+  if (!o.bet_nums_RX.empty()) {
+    o.width_bet = sizeBetsField(o.bet_nums_RX);
+    mark = in_array(spin, o.bet_nums_RX) ? Mark::VirtualWin : Mark::VirtualLoss;
+  }
+  if (!o.bet_nums_ar.empty()) {
+    const int width = sizeBetsField(o.bet_nums_ar);
+    o.width_bet = width;
+    o.bet_combO += width;
+    if (in_array(spin, o.bet_nums_ar)) {
+      mark = Mark::Win;
+      o.debug_histO += "W";
+      o.bet_winO -= 1;
+      o.bet_combO -= 37;
+      const int win = 36 * o.bet_money_ar[static_cast<std::size_t>(spin)];
+      tekWinOverall = win;
+      o.credit += win;
+      o.dynamics_ar.push_back(o.credit);
+      if (o.cre_finish < 0 && o.credit > 0) o.bet_combO = 1;
+      if (o.credit > o.cre_max) newOverallMaximum(sp);
+    } else {
+      mark = Mark::Loss;
+      o.bet_winO += 1;
+    }
+  }
+  if (mark == Mark::None) {
+    o.debug_histO += kNoPredictionMark;
+  } else {
+    o.debug_histO.push_back(static_cast<char>(mark));
+  }
+  o.WL.append(mark, o.width_bet);
+
+  if (o.credit > o.stop_win) {
+    o.debug_histO += " \xE2\x96\xB2";  // " ▲"
+    o.bet_combO = 1;
+    o.bet_winO = 1;
+    o.cOverall_win = std::abs(o.credit);
+    o.cOverall_loss = -500;
+    o.stop_win = o.credit + std::abs(o.credit);
+    o.stop_loss = -500;
+  }
+  o.bet_nums_ar.clear();
+  o.bet_money_ar.fill(0);
+  if (o.bet_combO < 1) o.bet_combO = 1;
+  if (o.bet_winO < 0) o.bet_winO = 0;
+  o.cAnPlenMaxO = creditLadder(o.credit, o.cAnPlenMaxO);
+}
+
+void Engine::newOverallMaximum(const Spin& sp) {
+  tBets_OVERALL& o = Bets_OVERALL;
+  o.cre_max = o.credit;
+  o.debug_histO += "\xE2\x9F\xB0";  // "⟰"
+  o.bet_combO = 1;
+  o.bet_winO = 1;
+  o.stop_global_loss = o.cre_max - 1000;
+  o.start_plusO = sp.s;
+  tekLen_ = 0;  // the atoms restart and see no history for the rest of this spin
+  initAtoms(-1);
+  for (int i = 1; i <= 3; ++i) Atom_DB[static_cast<std::size_t>(i)].always_run = Atoms[static_cast<std::size_t>(i)].ready;
+}
+
+void Engine::scoreAtoms(const Spin& sp) {
+  const int spin = sp.newspin;
+  for (int t = 0; t < cAtoms_click; ++t) {
+    if (!Atoms[static_cast<std::size_t>(t)].ready) continue;
+    tAtom_DB& a = Atom_DB[static_cast<std::size_t>(t)];
+    if (!a.in_work) {
+      a.debug_histA += "\xE2\x9E\xA1";  // "➡"
+      continue;
+    }
+    if (sp.s < sp.n - 4) a.debug_histA.clear();
+    a.debug_histA += " \xE2\x97\xAF";  // " ◯"
+    appendInt(a.debug_histA, spin);
+
+    a.width_bet = 0;
+    Mark mark = Mark::None;
+    if (!a.bet_nums_RX.empty()) {
+      a.width_bet = sizeBetsField(a.bet_nums_RX);
+      a.debug_histA += a.bet_nums_ar.empty() ? " \xE2\x97\xAB" : " \xE2\x97\xA7";  // " ◫" : " ◧"
+      mark = in_array(spin, a.bet_nums_RX) ? Mark::VirtualWin : Mark::VirtualLoss;
+    }
+    a.creditT = a.credit;
+    int stake = 0;
+    for (int m : a.bet_money_ar) stake += m;
+    if (stake > 0) {
+      a.width_bet = sizeBetsField(a.bet_nums_ar);
+      a.bet_comb += a.width_bet;
+      if (in_array(spin, a.bet_nums_ar)) {
+        mark = Mark::Win;
+        a.bet_win -= 1;
+        a.bet_comb -= 37;
+        a.credit += 36 * a.bet_money_ar[static_cast<std::size_t>(spin)];
+        a.dynamics_ar.push_back(a.credit);
+        if (a.credit > a.cre_max) {
+          a.startMax = sp.s;
+          a.bet_win = static_cast<int>(floorDiv(a.bet_win, 2));
+          a.bet_comb = 1;
+          a.debug_histA += " $";
+          appendInt(a.debug_histA, a.credit);
+          a.debug_histA += " ";
+          a.cre_max = a.credit;
+        }
+        if (a.credit > 0) a.stop_loss = -400;
+        // Wins over the scored spins since start_4W, read before this spin's mark is added.
+        if (a.WL.winsInLast(0, a.WL.length() - a.start_4W) > 3) {
+          a.start_4W = sp.s;
+          a.coin_4W = std::max(1, static_cast<int>(floorDiv(a.credit, StartBR)));
+        }
+        if (a.credit < 0 || flag_StopWin == 2) a.coin_4W = 1;
+      } else {
+        mark = Mark::Loss;
+        a.bet_win += 1;
+      }
+    }
+    if (mark == Mark::None) {
+      a.debug_histA += kNoPredictionMark;
+    } else {
+      a.debug_histA.push_back(static_cast<char>(mark));
+    }
+    a.WL.append(mark, a.width_bet);
+
+    if (a.credit >= a.stop_win) {
+      a.debug_histA += " \xE2\x96\xB2";  // " ▲"
+      if (a.credit > 500) a.cAtom_win = static_cast<int>(floorDiv(std::abs(static_cast<long long>(a.credit)), 2));
+      if (a.cAtom_win < 500) a.cAtom_win = 500;
+      a.cAtom_loss = -400;
+      a.bet_win = 1;
+      a.bet_comb = 1;
+      a.creditZ = a.credit;
+      a.stop_win = a.creditZ + a.cAtom_win;
+      a.stop_loss = -400;
+      a.cre_max = a.creditZ;
+      a.ar4x4.clear();
+      a.ar4x4bet.clear();
+    }
+    a.bet_nums_ar.clear();
+    a.bet_money_ar.fill(0);
+    if (a.bet_comb < 1) a.bet_comb = 1;
+    if (a.bet_win < 0) a.bet_win = 1;
+    a.cAnPlenMax = creditLadder(a.credit, a.cAnPlenMax);
+  }
+}
+
+// ---- Top atoms --------------------------------------------------------------------------------
+
+void Engine::chooseTopAtoms() {
+  cTopAtoms = 3;
+  top_Atoms.clear();
+  for (int t = 0; t < cAtoms_click; ++t) {
+    if (!Atoms[static_cast<std::size_t>(t)].ready) continue;
+    const tAtom_DB& a = Atom_DB[static_cast<std::size_t>(t)];
+    if ((a.sleepA == 0 && a.cre_max > 0) || a.always_run) top_Atoms.emplace_back(t, a.cre_max);
+  }
+  allTopAtoms = static_cast<int>(top_Atoms.size());
+  top_3Atoms.clear();
+  exchangeSortDescending(top_Atoms);
+  if (cTopAtoms < static_cast<int>(top_Atoms.size())) top_Atoms.resize(static_cast<std::size_t>(cTopAtoms));
+  for (const auto& pair : top_Atoms) top_3Atoms.push_back(pair.first);
+  for (int t = 0; t < cAtoms_click; ++t) {
+    if (Atom_DB[static_cast<std::size_t>(t)].always_run && !in_array(t, top_3Atoms)) top_3Atoms.push_back(t);
+  }
+}
+
+// ---- Summary line -----------------------------------------------------------------------------
+
+std::string Engine::summaryLine() {
+  tBets_OVERALL& o = Bets_OVERALL;
+  std::string line = "\xE2\x9D\xA4x";  // "❤x"
+  appendInt(line, flag_StopWin);
+  line += " \xE2\x9A\xA1";  // " ⚡"
+  line += flag_Angry < 1 ? "OFF" : "ON";
+  line += " \xE2\x8F\xB3";  // " ⏳"
+  line += fl_Expert ? "ON" : "OFF";
+  o.width_bet = sizeBetsField(o.bet_nums_ar);
+  line += " \xE2\x98\x98";  // " ☘"
+  line += o.WL.tail(0, 20);
+  line += " \xE2\x98\x98(";
+  appendInt(line, o.width_bet);
+  line += ")";
+  line += o.WL.tail(o.width_bet, 20);
+  line += "\r\n TOP-";
+  appendInt(line, static_cast<int>(top_3Atoms.size()));
+  line += ":";
+  for (int e : top_3Atoms) {
+    line += " [";
+    line += Atom_DB[static_cast<std::size_t>(e)].name;
+    line += " $";
+    appendInt(line, Atom_DB[static_cast<std::size_t>(e)].credit);
+    line += "] ";
+  }
+  if (!top_3Atoms.empty()) {
+    line += " HIST: ";
+    line += o.debug_histO;
+  }
+  return line;
+}
+
+}  // namespace korvex

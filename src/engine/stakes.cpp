@@ -1,0 +1,231 @@
+// Stakes: the stake rule of one warmed-up atom (sleep, chips, stop-loss, hand-over to the overall
+// bet) and the overall bet (sizing, aggressive filter, global and overall limits).
+#include "stakes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "helpers.h"
+#include "replay_step.h"
+
+namespace korvex {
+
+int creditLadder(int c, int p) {
+  if (c < 350 && p < 10) return 5;
+  if (c < 875 && p < 25) return 10;
+  if (c < 1750 && p < 50) return 25;
+  if (c < 3500 && p < 100) return 50;
+  return 100;
+}
+
+void exchangeSortDescending(std::vector<std::pair<int, int>>& pairs) {
+  const std::size_t count = pairs.size();
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    for (std::size_t j = i + 1; j < count; ++j) {
+      if (pairs[i].second < pairs[j].second) std::swap(pairs[i], pairs[j]);
+    }
+  }
+}
+
+void Engine::stakeAtom(int slot, const Spin& sp) {
+  tAtom_DB& a = Atom_DB[static_cast<std::size_t>(slot)];
+  tBets_OVERALL& o = Bets_OVERALL;
+  DebugText debug(debuginfo, sp.keepsDebug);
+
+  a.bet_nums_RX.clear();
+  a.bet_money_ar.fill(0);
+  a.width_bet = 0;
+  if (a.bet_nums_ar.empty()) return;
+
+  a.bet_nums_RX = a.bet_nums_ar;
+  if (a.always_run) {
+    for (int x : a.bet_nums_ar) {
+      if (!in_array(x, ar_BetsAlways)) ar_BetsAlways.push_back(x);
+    }
+  }
+  a.width_bet = sizeBetsField(a.bet_nums_ar);
+  if (debug.on()) {
+    debug << " \xE2\x98\x98" << a.WL.tail(0, 20) << " \xE2\x98\x98(" << a.width_bet << ")"
+          << a.WL.tail(a.width_bet, 20) << "\r\n";
+  }
+
+  if (a.width_bet != 0) {
+    const int width = a.width_bet;
+    const int bonus = a.cre_max > 500 ? flag_StopWin : 0;
+    const int wb = std::max<int>(1, static_cast<int>(floorDiv(a.bet_comb, width)));
+    int tek_bet = std::max(1, bet5(static_cast<std::int64_t>(wb) * a.coin_4W + bonus, a.cAnPlenMax));
+    const int sdvig = std::max(1, 37 / width);
+    if (!a.always_run) {
+      // Asleep after a run of misses of this width, real or virtual.
+      if (a.WL.winsInLast(width, 5) == 0) tek_bet = 1;
+      if (a.WL.winsInLast(width, sdvig) == 0) tek_bet = 0;
+    }
+    a.sleepA = tek_bet < 1 ? 1 : 0;
+
+    if (tek_bet > 0) {
+      if (a.ar4x4.empty()) {
+        for (int x : a.bet_nums_ar) a.bet_money_ar[static_cast<std::size_t>(x)] += tek_bet;
+      } else {
+        // 4x4 stakes each listing of a number from its group weight.
+        for (int x : a.bet_nums_ar) {
+          for (std::size_t g = 0; g < a.ar4x4.size(); ++g) {
+            const IntList& group = a.ar4x4[g];
+            for (std::size_t p = 0; p < group.size(); ++p) {
+              if (group[p] != x) continue;
+              int stake = 1;
+              if (g < a.ar4x4bet.size() && p < a.ar4x4bet[g].size()) {
+                stake = bet5(static_cast<std::int64_t>(a.ar4x4bet[g][p]) + wb, a.cAnPlenMax);
+              }
+              a.bet_money_ar[static_cast<std::size_t>(x)] += std::max(1, stake);
+            }
+          }
+        }
+      }
+    }
+    int total = 0;
+    for (int m : a.bet_money_ar) total += m;
+    if (total == 0) a.bet_nums_ar.clear();
+
+    const bool feedsOverall = cur_atom != -1 || in_array(slot, top_3Atoms);
+    if (feedsOverall) {
+      debug << " $" << tek_bet << "\xE2\x9C\x85" << width;  // "✅"
+    } else {
+      debug << " \xE2\x9D\x8C";  // " ❌"
+    }
+
+    if (a.credit - total > a.stop_loss) {
+      for (std::size_t i = 0; i < a.bet_money_ar.size(); ++i) {
+        a.credit -= a.bet_money_ar[i];
+        if (feedsOverall) o.bet_money_ar[i] += a.bet_money_ar[i];
+      }
+    } else {
+      // The stop-loss refuses the bet and restarts the atom's targets from its credit.
+      a.debug_histA += "\xE2\x96\xBC ";  // "▼ "
+      a.cAtom_win = 500;
+      a.cAtom_loss = -400;
+      a.bet_comb = 1;
+      a.bet_win = 1;
+      a.creditZ = a.credit;
+      a.stop_win = a.creditZ + 500;
+      a.stop_loss = a.creditZ - 400;
+      a.bet_money_ar.fill(0);
+      a.bet_nums_ar.clear();
+    }
+    if (a.credit < -1000) a.debug_histA += "\xE2\x98\xA0 ";  // "☠ "
+    a.cre_finish = a.credit;
+    a.dynamics_ar.push_back(a.credit);
+    if (a.credit < a.cre_min) a.cre_min = a.credit;
+  }
+  if (cur_atom == slot) debug << " \xE2\x99\x9B" << a.debug_histA;  // " ♛"
+}
+
+void Engine::combineOverall() {
+  tBets_OVERALL& o = Bets_OVERALL;
+  auto& money = o.bet_money_ar;
+
+  int dop = 0;
+  if (o.cre_max > 0) dop = static_cast<int>(std::floor((o.stop_win - o.credit) / 35.0 + 1.0));
+
+  int width = 0;
+  for (int m : money) width += m > 0 ? 1 : 0;
+  o.width_bet = width;
+
+  std::uint64_t filter = ~std::uint64_t{0};  // numbers the aggressive switch lets through
+  if (width > 0) {
+    const int alwaysCount = static_cast<int>(ar_BetsAlways.size());
+    const int alwaysCap = alwaysCount < 3 ? 50 : alwaysCount <= 6 ? 25 : 10;
+    const bool recentWin = o.WL.winsInLast(width, 5) != 0;
+    o.bet_nums_ar.clear();
+    for (int i = 0; i < kNumbers; ++i) {
+      int& chips = money[static_cast<std::size_t>(i)];
+      if (chips <= 0) continue;
+      o.bet_nums_ar.push_back(i);
+      if (cur_atom != -1) continue;  // a single atom's own stakes pass through
+      if (in_array(i, ar_BetsAlways)) {
+        chips = bet5(floorDiv(o.bet_combO, alwaysCount) + chips + dop, alwaysCap);
+      } else if (recentWin) {
+        chips = bet5(floorDiv(o.bet_combO, width) + chips + dop, o.cAnPlenMaxO);
+      } else {
+        chips = 0;
+      }
+    }
+    o.bet_nums_RX = o.bet_nums_ar;
+    if (flag_Angry == 1) {
+      std::vector<std::pair<int, int>> amounts;
+      for (int i = 0; i < kNumbers; ++i) {
+        if (money[static_cast<std::size_t>(i)] > 0) amounts.emplace_back(i, money[static_cast<std::size_t>(i)]);
+      }
+      exchangeSortDescending(amounts);
+      filter = 0;
+      for (std::size_t k = 0; k < amounts.size() && k < 3; ++k) filter |= std::uint64_t{1} << amounts[k].first;
+    }
+  }
+
+  o.bet_nums_ar.clear();
+  int total = 0;
+  for (int i = 0; i < kNumbers; ++i) {
+    int& chips = money[static_cast<std::size_t>(i)];
+    if (chips <= 0) continue;
+    if (flag_Angry == 0 || (filter & (std::uint64_t{1} << i))) {
+      total += chips;
+      o.bet_nums_ar.push_back(i);
+    } else {
+      chips = 0;
+    }
+  }
+  if (total == 0) o.bet_nums_ar.clear();
+
+  auto cancelBet = [&] {
+    o.bet_nums_ar.clear();
+    money.fill(0);
+    total = 0;
+  };
+  const char* kSkull = "\xE2\x98\xA0 ";  // "☠ "
+  ch_kill = " ";
+  if (o.credit - total < o.stop_global_loss) {
+    if (cur_atom == -1) {
+      cancelBet();
+      o.bet_combO = 1;
+      o.bet_winO = 1;
+      o.cAnPlenMaxO = 5;
+    } else {
+      o.stop_global_loss = o.credit - 1000;
+    }
+    ch_kill = kSkull;
+    o.debug_histO += ch_kill;
+  }
+  if (o.credit < -950) ch_kill = kSkull;
+  if (o.credit >= o.stop_global_win) {
+    if (cur_atom == -1) {
+      cancelBet();
+      o.bet_combO = 1;
+      o.bet_winO = 1;
+    }
+    o.stop_global_win = o.credit + 1000;
+    ch_kill = "\xE2\x9D\xA4\xEF\xB8\x8F";  // "❤️"
+    o.debug_histO += ch_kill;
+  }
+  if (o.credit > 950) ch_kill = "\xE2\x9D\xA4 ";  // "❤ "
+  if (o.credit - total < o.stop_loss) {
+    o.debug_histO += "\xE2\x96\xBC ";  // "▼ "
+    cancelBet();
+    o.bet_combO = 1;
+    o.bet_winO = 1;
+    o.stop_win = o.credit + 200;
+    if (flag_StopWin == 4) {
+      o.stop_loss = o.credit - 1000;
+    } else if (flag_StopWin == 10) {
+      o.stop_loss = -1000;
+    } else {
+      o.stop_loss = o.credit - 400;
+    }
+    if (o.stop_loss < -1000) o.stop_loss = -1000;
+  }
+  o.credit -= total;
+  if (o.credit < o.cre_min) o.cre_min = o.credit;
+  o.dynamics_ar.push_back(o.credit);
+  o.cre_finish = o.credit;
+}
+
+}  // namespace korvex

@@ -68,18 +68,20 @@ class Engine {
   // Length of ar_Stat_tek, the prefix of the history being replayed (0 after a new overall maximum).
   int ar_Stat_tek_length() const { return tekLen_; }
 
- struct Spin;  // the spin being replayed and its windows (replay_step.h)
+  struct Spin;  // the spin being replayed and its windows (replay_step.h)
 
- private:
-
+  // Steps of one replayed spin, in the order processCALC runs them. Public so a test can start
+  // from a hand-made state; the program only calls processCALC.
   void scoreOverall(const Spin& sp);
-  void newOverallMaximum(const Spin& sp);
   void scoreAtoms(const Spin& sp);
   void chooseTopAtoms();
   void runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz);
   void stakeAtom(int slot, const Spin& sp);
   void combineOverall();
   std::string summaryLine();
+
+ private:
+  void newOverallMaximum(const Spin& sp);
 
   int tekLen_ = 0;
   std::array<AtomKind, cAtoms_click> kinds_{};

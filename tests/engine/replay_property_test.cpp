@@ -1,0 +1,120 @@
+// Random histories, selections and switches: the replay is deterministic, never stakes a negative
+// amount, and the overall credit is exactly what its advice won minus what it staked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "fixtures.h"
+
+namespace korvex {
+namespace {
+
+struct RandomSession {
+  IntList spins;
+  std::vector<IntList> rows;
+  int stopWin;
+  int angry;
+  bool expert;
+};
+
+RandomSession randomSession(std::mt19937& rng, int length) {
+  RandomSession r;
+  const int stopWins[] = {2, 4, 10};
+  r.stopWin = stopWins[rng() % 3];
+  r.angry = static_cast<int>(rng() % 2);
+  r.expert = rng() % 2 == 1;
+  IntList row(cAtoms_click);
+  for (int i = 0; i < length; ++i) {
+    // Mostly valid spins, with a few values a corrupted history could hold.
+    r.spins.push_back(rng() % 50 == 0 ? static_cast<int>(rng() % 200) - 100 : static_cast<int>(rng() % 37));
+    if (i == 0 || rng() % 8 == 0) {
+      row.resize(rng() % 20 == 0 ? rng() % 12 : cAtoms_click);  // now and then a malformed row
+      for (int& f : row) f = rng() % 3 == 0 ? 0 : 1;
+    }
+    r.rows.push_back(row);
+  }
+  return r;
+}
+
+void load(Engine& e, const RandomSession& r, std::size_t spins) {
+  e.ar_Stat.assign(r.spins.begin(), r.spins.begin() + static_cast<long>(spins));
+  e.ar_AtomsBestComb.assign(r.rows.begin(), r.rows.begin() + static_cast<long>(spins));
+  e.flag_StopWin = r.stopWin;
+  e.flag_Angry = r.angry;
+  e.fl_Expert = r.expert;
+}
+
+TEST(ReplayProperty, DeterministicNonNegativeAndTheCreditAddsUp) {
+  std::mt19937 rng(20261212);
+  for (int round = 0; round < 24; ++round) {
+    const RandomSession r = randomSession(rng, 40 + static_cast<int>(rng() % 120));
+    long long won = 0;
+    long long staked = 0;
+    MoneyArray previous{};
+    Engine e;
+    for (std::size_t k = 1; k <= r.spins.size(); ++k) {
+      load(e, r, k);
+      e.processCALC(1);
+      const int spin = e.ar_Stat[k - 1];
+      ASSERT_GE(spin, 0);
+      ASSERT_LE(spin, 36);
+      EXPECT_EQ(e.tekWinOverall, 36 * previous[static_cast<std::size_t>(spin)]) << "round " << round << " spin " << k;
+      won += e.tekWinOverall;
+      for (int i = 0; i < kNumbers; ++i) {
+        const int chips = e.Bets_OVERALL.bet_money_ar[static_cast<std::size_t>(i)];
+        ASSERT_GE(chips, 0);
+        ASSERT_EQ(chips > 0, std::find(e.Bets_OVERALL.bet_nums_ar.begin(), e.Bets_OVERALL.bet_nums_ar.end(), i) !=
+                                 e.Bets_OVERALL.bet_nums_ar.end());
+        staked += chips;
+      }
+      if (r.angry == 1) {
+        EXPECT_LE(e.Bets_OVERALL.bet_nums_ar.size(), 3u);
+      }
+      for (int t = 0; t < cAtoms_click; ++t) {
+        for (int chips : e.Atom_DB[static_cast<std::size_t>(t)].bet_money_ar) ASSERT_GE(chips, 0);
+      }
+      const std::string& kill = e.ch_kill;
+      EXPECT_TRUE(kill == " " || kill == "\xE2\x98\xA0 " || kill == "\xE2\x9D\xA4\xEF\xB8\x8F" || kill == "\xE2\x9D\xA4 ");
+      previous = e.Bets_OVERALL.bet_money_ar;
+    }
+    EXPECT_EQ(e.Bets_OVERALL.credit, won - staked) << "round " << round;
+
+    Engine again;
+    load(again, r, r.spins.size());
+    again.processCALC(1);
+    EXPECT_EQ(again.Bets_OVERALL.bet_money_ar, e.Bets_OVERALL.bet_money_ar);
+    EXPECT_EQ(again.Bets_OVERALL.dynamics_ar, e.Bets_OVERALL.dynamics_ar);
+    EXPECT_EQ(again.Bets_OVERALL.WL.text(0), e.Bets_OVERALL.WL.text(0));
+    EXPECT_EQ(again.debuginfo, e.debuginfo);
+    EXPECT_EQ(again.top_3Atoms, e.top_3Atoms);
+    for (int t = 0; t < cAtoms_click; ++t) {
+      EXPECT_EQ(again.Atom_DB[static_cast<std::size_t>(t)].credit, e.Atom_DB[static_cast<std::size_t>(t)].credit);
+      EXPECT_EQ(again.Atom_DB[static_cast<std::size_t>(t)].debug_histA, e.Atom_DB[static_cast<std::size_t>(t)].debug_histA);
+    }
+  }
+}
+
+// A trial pass with one set for every spin equals a main pass whose rows all hold that set.
+TEST(ReplayProperty, TrialPassEqualsAMainPassWithUniformRows) {
+  std::mt19937 rng(99);
+  for (int round = 0; round < 10; ++round) {
+    RandomSession r = randomSession(rng, 200);
+    IntList set(cAtoms_click);
+    for (int& f : set) f = static_cast<int>(rng() % 2);
+    Engine trial;
+    load(trial, r, r.spins.size());
+    trial.ar_AtomsTMP = set;
+    trial.processCALC(0);
+    Engine main;
+    load(main, r, r.spins.size());
+    main.ar_AtomsBestComb.assign(r.spins.size(), set);
+    main.processCALC(1);
+    EXPECT_EQ(trial.Bets_OVERALL.credit, main.Bets_OVERALL.credit);
+    EXPECT_EQ(trial.Bets_OVERALL.bet_money_ar, main.Bets_OVERALL.bet_money_ar);
+    EXPECT_EQ(trial.debuginfo, main.debuginfo);
+  }
+}
+
+}  // namespace
+}  // namespace korvex

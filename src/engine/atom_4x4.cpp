@@ -24,6 +24,16 @@ bool touches(int a, const IntList& group) {
   return false;
 }
 
+// inFIFO_limit(x, list, len_4x4) in place, without allocating once the list has grown.
+void pushFront(IntList& list, int x) {
+  if (in_array(x, list)) {
+    list = inFIFO_limit(x, list, len_4x4);
+    return;
+  }
+  list.insert(list.begin(), x);
+  if (list.size() > len_4x4) list.resize(len_4x4);
+}
+
 // Moves element p to the front, keeping the order of the others.
 void moveToFront(IntList& list, std::size_t p) {
   if (p < list.size()) std::rotate(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(p),
@@ -35,10 +45,10 @@ void joinTouchedGroups(StrategyContext& c, int a, int& touched) {
   auto& weights = c.atom.ar4x4bet;
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (!touches(a, groups[g])) continue;
-    groups[g] = inFIFO_limit(a, groups[g], len_4x4);
+    pushFront(groups[g], a);
     for (int x : groups[g]) c.debug << " " << x;
     if (g < weights.size()) {
-      weights[g] = inFIFO_limit(0, weights[g], len_4x4);
+      pushFront(weights[g], 0);
       for (int& w : weights[g]) w += 1;
     }
     ++touched;
@@ -82,10 +92,12 @@ void foundGroup(StrategyContext& c, int a) {
   }
 }
 
-void strengthenHitGroups(StrategyContext& c, int a, const std::vector<std::size_t>& hits) {
+template <typename Hits>
+void strengthenHitGroups(StrategyContext& c, int a, const Hits& hits) {
   auto& groups = c.atom.ar4x4;
   auto& weights = c.atom.ar4x4bet;
-  for (std::size_t g : hits) {
+  for (const int hit : hits) {
+    const auto g = static_cast<std::size_t>(hit);
     IntList& group = groups[g];
     std::size_t p = 0;
     for (std::size_t i = 0; i < group.size(); ++i) {
@@ -97,18 +109,17 @@ void strengthenHitGroups(StrategyContext& c, int a, const std::vector<std::size_
       moveToFront(weights[g], p);
     }
   }
-  std::vector<IntList> newGroups;
-  std::vector<IntList> newWeights;
-  auto take = [&](std::size_t g) {
-    newGroups.push_back(std::move(groups[g]));
-    newWeights.push_back(g < weights.size() ? std::move(weights[g]) : IntList{});
-  };
-  for (std::size_t g : hits) take(g);
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    if (std::find(hits.begin(), hits.end(), g) == hits.end()) take(g);
+  // Hit groups to the front in hit order, the others after them in their order. Hits ascend, so
+  // each one only passes groups that were not hit.
+  weights.resize(groups.size());
+  std::size_t k = 0;
+  for (const int hit : hits) {
+    const auto g = static_cast<std::size_t>(hit);
+    const auto at = [](auto& v, std::size_t i) { return v.begin() + static_cast<std::ptrdiff_t>(i); };
+    std::rotate(at(groups, k), at(groups, g), at(groups, g + 1));
+    std::rotate(at(weights, k), at(weights, g), at(weights, g + 1));
+    ++k;
   }
-  groups = std::move(newGroups);
-  weights = std::move(newWeights);
 }
 }  // namespace
 
@@ -116,9 +127,9 @@ void runFourByFour(StrategyContext& c) {
   const int a = c.spin.newspin;
   auto& groups = c.atom.ar4x4;
 
-  std::vector<std::size_t> hits;
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    if (in_array(a, groups[g])) hits.push_back(g);
+  SmallList<kMaxGroups + 1> hits;  // founding keeps at most four groups (five while founding)
+  for (std::size_t g = 0; g < groups.size() && g <= kMaxGroups; ++g) {
+    if (in_array(a, groups[g])) hits.push_back(static_cast<int>(g));
   }
   if (hits.empty()) {
     int touched = 0;

@@ -2,6 +2,7 @@
 // and "Pre-clos" (the hottest seven-pocket sector whose centre has gone cold).
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "helpers.h"
@@ -40,31 +41,25 @@ void runDCold(StrategyContext& c) {
   const auto ages = jumpAges(spins, s);
 
   // The largest age shared by at least two buckets; unique maxima are skipped, ten at the most.
-  IntList excluded;
-  int rounds = 0;
-  int count = 0;
+  std::array<int, kBuckets + 1> holders{};  // buckets per age (ages run 0..37)
+  for (int age : ages) ++holders[static_cast<std::size_t>(age)];
   int best = -1;
+  int count = 0;
+  int rounds = 0;
+  int age = kBuckets;
   while (rounds <= 9 && count <= 1) {
-    best = -1;
-    count = 0;
-    for (int age : ages) {
-      if (in_array(age, excluded)) continue;
-      if (age > best) {
-        best = age;
-        count = 1;
-      } else if (age == best) {
-        ++count;
-      }
-    }
+    while (age >= 0 && holders[static_cast<std::size_t>(age)] == 0) --age;
+    best = age;  // -1 once every age was skipped
+    count = age >= 0 ? holders[static_cast<std::size_t>(age)] : 0;
     if (count <= 1) {
-      excluded.push_back(best);
       ++rounds;
+      --age;
     }
   }
   c.debug << "PMAX:" << best << " (" << count << ") ";
 
   if (best > 20 && count > 1) {
-    IntList cold;
+    SmallList<kBuckets> cold;
     for (int b = 0; b < kBuckets; ++b) {
       if (ages[static_cast<std::size_t>(b)] == best) cold.push_back(b);
     }
@@ -101,9 +96,22 @@ void runDCold(StrategyContext& c) {
   c.debug << " DCold ";
 }
 
+// The seven pockets around each number, as a bit set of numbers.
+const std::array<std::uint64_t, kNumbers>& sevenPocketSectors() {
+  static const std::array<std::uint64_t, kNumbers> sectors = [] {
+    std::array<std::uint64_t, kNumbers> s{};
+    for (int x = 0; x < kNumbers; ++x) {
+      for (int w = -3; w <= 3; ++w) s[static_cast<std::size_t>(x)] |= std::uint64_t{1} << wheel_find(x, wheelTrack(), w);
+    }
+    return s;
+  }();
+  return sectors;
+}
+
 void runPreClos(StrategyContext& c) {
   const auto t24 = c.spin.t24();
   const Track& wheel = wheelTrack();
+  const auto& sectors = sevenPocketSectors();
   std::uint64_t seen = 0;
   for (int x : t24) seen |= std::uint64_t{1} << x;
 
@@ -111,8 +119,8 @@ void runPreClos(StrategyContext& c) {
   int centre = -1;
   for (int i = static_cast<int>(t24.size()) - 1; i >= 0; --i) {
     const int x = t24[static_cast<std::size_t>(i)];
-    int hits = 0;
-    for (int w = -3; w <= 3; ++w) hits += (seen >> wheel_find(x, wheel, w)) & 1 ? 1 : 0;
+    // The seven sector numbers are distinct, so hits is how many of them the window holds.
+    const int hits = std::popcount(sectors[static_cast<std::size_t>(x)] & seen);
     if (hits > best) {
       best = hits;
       centre = x;

@@ -8,14 +8,16 @@
 namespace korvex {
 
 namespace {
+using Jumps = SmallList<23>;
+
 // Jumps from each spin of the window to the one before it.
-IntList jumps(std::span<const int> t24, const Track& track) {
-  IntList d;
+Jumps jumps(std::span<const int> t24, const Track& track) {
+  Jumps d;
   for (std::size_t i = 1; i < t24.size(); ++i) d.push_back(dist_wheel(t24[i - 1], t24[i], track));
   return d;
 }
 
-void writeFirstJumps(DebugText& debug, const IntList& d) {
+void writeFirstJumps(DebugText& debug, const Jumps& d) {
   for (std::size_t i = 0; i < d.size() && i < 5; ++i) debug << d[i] << ".";
 }
 
@@ -32,8 +34,11 @@ void pushUnique(IntList& list, int x) {
   if (!in_array(x, list)) list.push_back(x);
 }
 
+using Spins = SmallList<10>;
+using Found = SmallList<20>;
+
 // Appends the first numbers of `collected` not yet in `list` (as the list grows), at most two.
-void appendFirstTwoNew(IntList& list, const IntList& collected) {
+void appendFirstTwoNew(Found& list, const Spins& collected) {
   int appended = 0;
   for (int x : collected) {
     if (appended == 2) break;
@@ -44,23 +49,24 @@ void appendFirstTwoNew(IntList& list, const IntList& collected) {
   }
 }
 
-IntList partnersOf(int spin) {
+// Fixed partner numbers of a spin (none for most).
+void appendPartners(Found& out, int spin) {
   switch (spin) {
-    case 0: return {1, 36};
-    case 1: return {0, 36};
-    case 6: return {9};
-    case 9: return {6};
-    case 12: return {21};
-    case 13: return {31};
-    case 16: return {19};
-    case 19: return {16};
-    case 21: return {12};
-    case 23: return {32};
-    case 26: return {29};
-    case 29: return {26};
-    case 31: return {13};
-    case 36: return {1, 0};
-    default: return {};
+    case 0: out.push_back(1); out.push_back(36); break;
+    case 1: out.push_back(0); out.push_back(36); break;
+    case 6: out.push_back(9); break;
+    case 9: out.push_back(6); break;
+    case 12: out.push_back(21); break;
+    case 13: out.push_back(31); break;
+    case 16: out.push_back(19); break;
+    case 19: out.push_back(16); break;
+    case 21: out.push_back(12); break;
+    case 23: out.push_back(32); break;
+    case 26: out.push_back(29); break;
+    case 29: out.push_back(26); break;
+    case 31: out.push_back(13); break;
+    case 36: out.push_back(1); out.push_back(0); break;
+    default: break;
   }
 }
 }  // namespace
@@ -76,10 +82,10 @@ void runMirror(StrategyContext& c) {
   const int s1 = t24[1];
 
   c.debug << "Pt:";
-  const IntList d1 = jumps(t24, wheel);
+  const Jumps d1 = jumps(t24, wheel);
   writeFirstJumps(c.debug, d1);
   c.debug << "Pp:";
-  const IntList d2 = jumps(t24, table);
+  const Jumps d2 = jumps(t24, table);
   writeFirstJumps(c.debug, d2);
 
   if (s0 == t24[2]) {
@@ -118,14 +124,15 @@ void runComb(StrategyContext& c) {
   const int len = static_cast<int>(t10.size());
   auto at = [&](int i) { return t10[static_cast<std::size_t>(i)]; };
 
-  IntList partners = partnersOf(at(0));
-  for (int x : partnersOf(at(1))) partners.push_back(x);
+  Found partners;
+  appendPartners(partners, at(0));
+  appendPartners(partners, at(1));
 
-  IntList between;  // A B A: the spins between two occurrences, oldest first
+  Found between;  // A B A: the spins between two occurrences, oldest first
   if (len > 2) {
     for (int i = len - 1; i >= 2; --i) {
       const int a = at(i);
-      IntList collected;
+      Spins collected;
       bool repeated = false;
       for (int j = i - 1; j >= 0; --j) {
         if (at(j) == a) {
@@ -137,20 +144,20 @@ void runComb(StrategyContext& c) {
       if (repeated && !collected.empty()) appendFirstTwoNew(between, collected);
     }
   }
-  IntList before;  // A ... A: the spins before the older occurrence, newest first
+  Found before;  // A ... A: the spins before the older occurrence, newest first
   if (len > 5) {
     for (int i = 0; i <= len - 2; ++i) {
       const int a = at(i);
       for (int j = i + 1; j < len; ++j) {
         if (at(j) != a) continue;
-        IntList collected;
+        Spins collected;
         for (int k = j + 1; k < len; ++k) collected.push_back(at(k));
         appendFirstTwoNew(before, collected);
         break;
       }
     }
   }
-  for (const IntList* list : {&partners, &between, &before}) {
+  for (const Found* list : {&partners, &between, &before}) {
     for (int x : *list) {
       if (in_array(x, c.prognoz)) continue;
       c.prognoz.push_back(x);

@@ -1,5 +1,6 @@
 // Atoms that bet on five-pocket sectors: "S-Hot" (two spins that landed close together),
 // "Math-2" (where the last three jumps lead back to) and "Signatur" (a jump that repeated).
+#include <cstdint>
 #include <cstdlib>
 
 #include "helpers.h"
@@ -8,7 +9,8 @@
 namespace korvex {
 
 namespace {
-void appendSector(IntList& out, int x, const Track& track) {
+template <typename List>
+void appendSector(List& out, int x, const Track& track) {
   for (int i = -2; i <= 2; ++i) out.push_back(wheel_find(x, track, i));
 }
 
@@ -58,19 +60,26 @@ void runSignatur(StrategyContext& c) {
   const int s0 = t10[0];
   const int s1 = t10[1];
   const int s2 = t10[2];
-  IntList sector0;
-  IntList sector1;
+  SmallList<5> sector0;
+  SmallList<5> sector1;
   appendSector(sector0, s0, wheel);
   appendSector(sector1, s1, wheel);
-  IntList j1;
-  IntList j2;
-  for (int e : sector0) j1.push_back(dist_wheel(s1, e, wheel));
-  for (int e : sector1) j2.push_back(dist_wheel(s2, e, wheel));
+  // Jumps as bit sets, jump j at bit j + 18.
+  std::uint64_t j1 = 0;
+  std::uint64_t j2 = 0;
+  for (int e : sector0) j1 |= std::uint64_t{1} << (dist_wheel(s1, e, wheel) + 18);
+  for (int e : sector1) j2 |= std::uint64_t{1} << (dist_wheel(s2, e, wheel) + 18);
+  const std::uint64_t common = j1 & j2;
 
+  // The common jump smallest in size; between -k and +k the negative one.
   int& AX = c.atom.AX;
   AX = -100;
-  for (int i = -18; i <= 18; ++i) {
-    if (in_array(i, j1) && in_array(i, j2) && std::abs(i) < std::abs(AX)) AX = i;
+  for (int size = 0; size <= 18 && AX == -100; ++size) {
+    if (common & (std::uint64_t{1} << (18 - size))) {
+      AX = -size;
+    } else if (common & (std::uint64_t{1} << (18 + size))) {
+      AX = size;
+    }
   }
   if (AX == 0) AX = -100;  // a common jump of 0 suppresses the prediction
   if (AX != -100) {

@@ -1,5 +1,8 @@
 // Atoms that read the betting table: "G-17" (row shifts inside a column repeat) and "Net"
 // (sleepers that share a column or a dozen with one of the last two spins).
+#include <bit>
+#include <cstdint>
+
 #include "helpers.h"
 #include "replay_step.h"
 
@@ -8,7 +11,7 @@ namespace korvex {
 void runG17(StrategyContext& c) {
   const auto t10 = c.spin.tablo10();
   int sdvig = -200;
-  IntList shifts;
+  SmallList<18> shifts;  // nine pairs, each at most two shifts
   // Consecutive pairs of the last ten spins, oldest pair first.
   for (int i = static_cast<int>(t10.size()) - 2; i >= 0; --i) {
     const int x = t10[static_cast<std::size_t>(i)];
@@ -39,21 +42,35 @@ void runG17(StrategyContext& c) {
   c.debug << " G17 ";
 }
 
+namespace {
+// Numbers of column c or dozen d as bit sets; empty for 0.
+std::uint64_t columnSet(int c) {
+  std::uint64_t set = 0;
+  for (int n = 1; n <= 36 && c > 0; ++n) set |= num_in_col(n) == c ? std::uint64_t{1} << n : 0;
+  return set;
+}
+std::uint64_t dozenSet(int d) {
+  std::uint64_t set = 0;
+  for (int n = 1; n <= 36 && d > 0; ++n) set |= num_in_doz(n) == d ? std::uint64_t{1} << n : 0;
+  return set;
+}
+}  // namespace
+
 void runNet(StrategyContext& c) {
   const auto t10 = c.spin.tablo10();
   if (t10.size() < 2) return;
-  const auto t24 = c.spin.t24();
-  for (int e = 0; e < kNumbers; ++e) {
-    if (in_array(e, t24)) continue;  // not a sleeper
-    for (std::size_t k = 0; k < 2; ++k) {
-      const int a = t10[k];
-      const int col = num_in_col(a);
-      if (col > 0 && num_in_col(e) == col && !in_array(e, c.prognoz)) c.prognoz.push_back(e);
-      const int doz = num_in_doz(a);
-      if (doz > 0 && num_in_doz(e) == doz && !in_array(e, c.prognoz)) c.prognoz.push_back(e);
+  std::uint64_t recent = 0;
+  for (int x : c.spin.t24()) recent |= std::uint64_t{1} << x;
+  // Sleepers (absent from the last 24 spins) sharing a column or a dozen with one of the two
+  // newest spins, in ascending order.
+  std::uint64_t lines = 0;
+  for (std::size_t k = 0; k < 2; ++k) lines |= columnSet(num_in_col(t10[k])) | dozenSet(num_in_doz(t10[k]));
+  const std::uint64_t chosen = lines & ~recent;
+  if (std::popcount(chosen) <= 20) {  // too wide a net bets nothing
+    for (int e = 0; e < kNumbers; ++e) {
+      if (chosen & (std::uint64_t{1} << e)) c.prognoz.push_back(e);
     }
   }
-  if (c.prognoz.size() > 20) c.prognoz.clear();  // too wide a net bets nothing
   c.debug << " Net ";
 }
 

@@ -18,8 +18,7 @@ Track::Track(std::span<const int> numbers) : nums_(numbers.begin(), numbers.end(
   }
 }
 
-int Track::position(int n) const {
-  if (n >= 0 && n < kNumbers) return pos_[static_cast<std::size_t>(n)];
+int Track::foreignPosition(int n) const {
   if (!hasForeign_) return -1;
   for (int i = size() - 1; i >= 0; --i) {
     if (at(i) == n) return i;
@@ -27,30 +26,7 @@ int Track::position(int n) const {
   return -1;
 }
 
-const Track& wheelTrack() {
-  static const Track t(plane_track);
-  return t;
-}
-
-const Track& numsTrack() {
-  static const Track t(plane_nums);
-  return t;
-}
-
-const Track& columnTrack(int c) {
-  static const std::array<Track, 3> t = {Track(columns[0]), Track(columns[1]), Track(columns[2])};
-  if (c < 1 || c > 3) throw std::logic_error("columnTrack: no column " + std::to_string(c));
-  return t[static_cast<std::size_t>(c - 1)];
-}
-
-int dist_wheel(int n1, int n2, const Track& wh) {
-  const int x = std::max(wh.position(n1), 0);
-  const int y = std::max(wh.position(n2), 0);
-  int s = y - x;
-  if (s > 18) s -= wh.size();
-  if (s < -18) s += wh.size();
-  return s;
-}
+void detail::noSuchColumn(int c) { throw std::logic_error("no column " + std::to_string(c)); }
 
 int dist_ar(int n1, int n2, const Track& wh) {
   const int m = wh.size() / 2;
@@ -62,20 +38,15 @@ int dist_ar(int n1, int n2, const Track& wh) {
   return r;
 }
 
-int wheel_find(int n1, const Track& wh, int sdvig) {
+int wheelFindFar(int i, const Track& wh, int sdvig) {
   const int len = wh.size();
   if (len == 0) throw std::logic_error("wheel_find on an empty track");
-  const int i = std::max(wh.position(n1), 0);
   long long a = static_cast<long long>(i) + sdvig;
   if (a > len) a -= (a - 1) / len * len;          // same as "while a > len, subtract len"
   if (a < -len) a += (-a - 1) / len * len;        // same as "while a < -len, add len"
   if (a > len - 1) a -= len;
   if (a < 0) a += len;
   return wh.at(static_cast<int>(a));
-}
-
-bool in_array(int a, std::span<const int> ar) {
-  return std::find(ar.begin(), ar.end(), a) != ar.end();
 }
 
 IntList inFIFO_limit(int a, std::span<const int> ar1, int lim) {
@@ -98,10 +69,6 @@ IntList inFIFO_limit(int a, std::span<const int> ar1, int lim) {
   }
   return out;
 }
-
-// Equivalent to scanning the dozens and columns tables: each number 1..36 sits in exactly one.
-int num_in_doz(int n1) { return (n1 >= 1 && n1 <= 36) ? (n1 - 1) / 12 + 1 : 0; }
-int num_in_col(int n1) { return (n1 >= 1 && n1 <= 36) ? (n1 - 1) % 3 + 1 : 0; }
 
 int bet5(std::int64_t sum, int AnPlen) {
   std::int64_t c = sum;

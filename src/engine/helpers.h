@@ -23,27 +23,65 @@ class Track {
 
   int size() const { return static_cast<int>(nums_.size()); }
   int at(int i) const { return nums_[static_cast<std::size_t>(i)]; }
-  int position(int n) const;  // last index of n, or -1 when absent
+  int position(int n) const {  // last index of n, or -1 when absent
+    return (n >= 0 && n < kNumbers) ? pos_[static_cast<std::size_t>(n)] : foreignPosition(n);
+  }
   const IntList& numbers() const { return nums_; }
 
  private:
+  int foreignPosition(int n) const;
+
   IntList nums_;
   std::array<int, kNumbers> pos_{};
   bool hasForeign_ = false;  // holds values outside 0..36, looked up by scanning
 };
 
-// The tracks the engine uses; built once.
-const Track& wheelTrack();      // plane_track
-const Track& numsTrack();       // plane_nums
-const Track& columnTrack(int c);  // columns[c - 1], c in 1..3
+// The tracks the engine uses, built before main (they depend only on constant tables).
+namespace detail {
+inline const Track kWheelTrack(plane_track);
+inline const Track kNumsTrack(plane_nums);
+inline const std::array<Track, 3> kColumnTracks = {Track(columns[0]), Track(columns[1]), Track(columns[2])};
+[[noreturn]] void noSuchColumn(int c);
+}  // namespace detail
 
-int dist_wheel(int n1, int n2, const Track& wh);
+inline const Track& wheelTrack() { return detail::kWheelTrack; }  // plane_track
+inline const Track& numsTrack() { return detail::kNumsTrack; }    // plane_nums
+inline const Track& columnTrack(int c) {                          // columns[c - 1], c in 1..3
+  if (c < 1 || c > 3) detail::noSuchColumn(c);
+  return detail::kColumnTracks[static_cast<std::size_t>(c - 1)];
+}
+
+inline int dist_wheel(int n1, int n2, const Track& wh) {
+  const int x = wh.position(n1);
+  const int y = wh.position(n2);
+  int s = (y < 0 ? 0 : y) - (x < 0 ? 0 : x);
+  if (s > 18) s -= wh.size();
+  if (s < -18) s += wh.size();
+  return s;
+}
+
 int dist_ar(int n1, int n2, const Track& wh);
-int wheel_find(int n1, const Track& wh, int sdvig);
-bool in_array(int a, std::span<const int> ar);
+
+int wheelFindFar(int i, const Track& wh, int sdvig);
+inline int wheel_find(int n1, const Track& wh, int sdvig) {
+  const int p = wh.position(n1);
+  const int i = p < 0 ? 0 : p;
+  const int a = i + sdvig;
+  if (a >= 0 && a < wh.size()) return wh.at(a);
+  return wheelFindFar(i, wh, sdvig);
+}
+
+inline bool in_array(int a, std::span<const int> ar) {
+  for (int x : ar) {
+    if (x == a) return true;
+  }
+  return false;
+}
+
 IntList inFIFO_limit(int a, std::span<const int> ar1, int lim);
-int num_in_doz(int n1);
-int num_in_col(int n1);
+// Equivalent to scanning the dozens and columns tables: each number 1..36 sits in exactly one.
+inline int num_in_doz(int n1) { return (n1 >= 1 && n1 <= 36) ? (n1 - 1) / 12 + 1 : 0; }
+inline int num_in_col(int n1) { return (n1 >= 1 && n1 <= 36) ? (n1 - 1) % 3 + 1 : 0; }
 int bet5(std::int64_t sum, int AnPlen);
 int sizeBetsField(std::span<const int> arTmp);
 // Wins ("W" or "w") among the last ls scored marks of an outcome text; "➩" marks do not count.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,29 @@ class DebugText {
 };
 
 void appendInt(std::string& text, int v);
+
+// A list of at most N numbers kept inline, for the strategies' short working lists: the replay
+// runs them for every spin of the history, so they must not allocate.
+template <std::size_t N>
+class SmallList {
+ public:
+  void push_back(int x) {
+    if (size_ == N) throw std::logic_error("SmallList overflow");
+    data_[size_++] = x;
+  }
+  void clear() { size_ = 0; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  int operator[](std::size_t i) const { return data_[i]; }
+  int& operator[](std::size_t i) { return data_[i]; }
+  const int* begin() const { return data_.data(); }
+  const int* end() const { return data_.data() + size_; }
+  const int* data() const { return data_.data(); }
+
+ private:
+  std::array<int, N> data_{};
+  std::size_t size_ = 0;
+};
 
 // What a strategy sees: its record, the spin, and the engine globals it may write.
 struct StrategyContext {

@@ -1,6 +1,8 @@
 // Atom "4x4": up to four groups of up to five numbers that keep coming back. A repeated number
 // founds a group with its neighbours; a neighbour joins a group; a hit strengthens it.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 
 #include "helpers.h"
@@ -12,14 +14,35 @@ namespace {
 constexpr int len_4x4 = 5;  // members per group
 constexpr int kMaxGroups = 4;
 
-bool touches(int a, const IntList& group) {
+// Wheel neighbours and numeric neighbours of a number (wrapping), as the number pairs n, n'.
+bool isNeighbour(int a, int e) {
   const Track& wheel = wheelTrack();
   const Track& nums = numsTrack();
-  for (int e : group) {
-    if (a == wheel_find(e, wheel, 1) || a == wheel_find(e, wheel, -1) || a == wheel_find(e, nums, 1) ||
-        a == wheel_find(e, nums, -1)) {
-      return true;
+  return a == wheel_find(e, wheel, 1) || a == wheel_find(e, wheel, -1) || a == wheel_find(e, nums, 1) ||
+         a == wheel_find(e, nums, -1);
+}
+
+// The same for numbers on the table, as bit sets.
+const std::array<std::uint64_t, kNumbers>& neighbourSets() {
+  static const std::array<std::uint64_t, kNumbers> sets = [] {
+    std::array<std::uint64_t, kNumbers> out{};
+    for (int e = 0; e < kNumbers; ++e) {
+      for (int a = 0; a < kNumbers; ++a) {
+        if (isNeighbour(a, e)) out[static_cast<std::size_t>(e)] |= std::uint64_t{1} << a;
+      }
     }
+    return out;
+  }();
+  return sets;
+}
+
+bool touches(int a, const IntList& group) {
+  const auto& sets = neighbourSets();
+  for (int e : group) {
+    const bool near = (e >= 0 && e < kNumbers && a >= 0 && a < kNumbers)
+                          ? ((sets[static_cast<std::size_t>(e)] >> a) & 1U) != 0
+                          : isNeighbour(a, e);
+    if (near) return true;
   }
   return false;
 }

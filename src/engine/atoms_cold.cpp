@@ -13,23 +13,40 @@ namespace korvex {
 namespace {
 constexpr int kBuckets = 37;  // jump + 18, for jumps -18..18
 
-// Age of every jump bucket over the last 37 jumps. Each jump zeroes its bucket and the two on each
-// side (wrapping by 36, not 37); every jump ages all buckets by one first.
+// Buckets a jump zeroes: its own and two on each side, wrapping by 36 (not 37), as a bit set.
+const std::array<std::uint64_t, kBuckets>& bucketsZeroedBy() {
+  static const std::array<std::uint64_t, kBuckets> sets = [] {
+    std::array<std::uint64_t, kBuckets> out{};
+    for (int k = 0; k < kBuckets; ++k) {
+      for (int t = -2; t <= 2; ++t) {
+        int b = k + t;
+        if (b < 0) b += 36;
+        if (b > 36) b -= 36;
+        out[static_cast<std::size_t>(k)] |= std::uint64_t{1} << b;
+      }
+    }
+    return out;
+  }();
+  return sets;
+}
+
+// Age of every jump bucket over the last 37 jumps: every jump ages all buckets by one, then zeroes
+// its own buckets. So a bucket's age is the number of jumps since the last one that zeroed it, or
+// the number of jumps in the window when none did. Walked from the newest jump back.
 std::array<int, kBuckets> jumpAges(std::span<const int> spins, int s) {
   const int first = std::max(1, s - 36);
-  std::array<int, kBuckets> lastReset;
-  lastReset.fill(-1);
-  for (int i = first; i <= s; ++i) {
-    const int k = dist_wheel(spins[static_cast<std::size_t>(i - 1)], spins[static_cast<std::size_t>(i)], wheelTrack()) + 18;
-    for (int t = -2; t <= 2; ++t) {
-      int b = k + t;
-      if (b < 0) b += 36;
-      if (b > 36) b -= 36;
-      lastReset[static_cast<std::size_t>(b)] = i;
-    }
-  }
+  constexpr std::uint64_t kAll = (std::uint64_t{1} << kBuckets) - 1;
+  const auto& zeroed = bucketsZeroedBy();
   std::array<int, kBuckets> ages;
-  for (std::size_t b = 0; b < ages.size(); ++b) ages[b] = lastReset[b] < 0 ? s - first + 1 : s - lastReset[b];
+  ages.fill(s - first + 1);
+  std::uint64_t seen = 0;
+  for (int i = s; i >= first && seen != kAll; --i) {
+    const int k = dist_wheel(spins[static_cast<std::size_t>(i - 1)], spins[static_cast<std::size_t>(i)], wheelTrack()) + 18;
+    for (std::uint64_t fresh = zeroed[static_cast<std::size_t>(k)] & ~seen; fresh != 0; fresh &= fresh - 1) {
+      ages[static_cast<std::size_t>(std::countr_zero(fresh))] = s - i;
+    }
+    seen |= zeroed[static_cast<std::size_t>(k)];
+  }
   return ages;
 }
 }  // namespace

@@ -8,16 +8,20 @@
 namespace korvex {
 
 namespace {
-using Jumps = SmallList<23>;
+// Jumps from each spin of the window to the one before it, worked out when asked for.
+class Jumps {
+ public:
+  Jumps(std::span<const int> t24, const Track& track) : t24_(t24), track_(track) {}
+  std::size_t size() const { return t24_.empty() ? 0 : t24_.size() - 1; }
+  int operator[](std::size_t i) const { return dist_wheel(t24_[i], t24_[i + 1], track_); }
 
-// Jumps from each spin of the window to the one before it.
-Jumps jumps(std::span<const int> t24, const Track& track) {
-  Jumps d;
-  for (std::size_t i = 1; i < t24.size(); ++i) d.push_back(dist_wheel(t24[i - 1], t24[i], track));
-  return d;
-}
+ private:
+  std::span<const int> t24_;
+  const Track& track_;
+};
 
 void writeFirstJumps(DebugText& debug, const Jumps& d) {
+  if (!debug.on()) return;
   for (std::size_t i = 0; i < d.size() && i < 5; ++i) debug << d[i] << ".";
 }
 
@@ -82,10 +86,10 @@ void runMirror(StrategyContext& c) {
   const int s1 = t24[1];
 
   c.debug << "Pt:";
-  const Jumps d1 = jumps(t24, wheel);
+  const Jumps d1(t24, wheel);
   writeFirstJumps(c.debug, d1);
   c.debug << "Pp:";
-  const Jumps d2 = jumps(t24, table);
+  const Jumps d2(t24, table);
   writeFirstJumps(c.debug, d2);
 
   if (s0 == t24[2]) {

@@ -1,6 +1,7 @@
 // Atoms that read the betting table: "G-17" (row shifts inside a column repeat) and "Net"
 // (sleepers that share a column or a dozen with one of the last two spins).
 #include <bit>
+#include <array>
 #include <cstdint>
 
 #include "helpers.h"
@@ -43,17 +44,21 @@ void runG17(StrategyContext& c) {
 }
 
 namespace {
-// Numbers of column c or dozen d as bit sets; empty for 0.
-std::uint64_t columnSet(int c) {
-  std::uint64_t set = 0;
-  for (int n = 1; n <= 36 && c > 0; ++n) set |= num_in_col(n) == c ? std::uint64_t{1} << n : 0;
-  return set;
-}
-std::uint64_t dozenSet(int d) {
-  std::uint64_t set = 0;
-  for (int n = 1; n <= 36 && d > 0; ++n) set |= num_in_doz(n) == d ? std::uint64_t{1} << n : 0;
-  return set;
-}
+// The numbers sharing a column, and a dozen, with n (none for 0), as bit sets.
+struct Lines {
+  std::array<std::uint64_t, kNumbers> column{};
+  std::array<std::uint64_t, kNumbers> dozen{};
+};
+constexpr Lines kLines = [] {
+  Lines l;
+  for (int n = 1; n <= 36; ++n) {
+    for (int e = 1; e <= 36; ++e) {
+      if (num_in_col(e) == num_in_col(n)) l.column[static_cast<std::size_t>(n)] |= std::uint64_t{1} << e;
+      if (num_in_doz(e) == num_in_doz(n)) l.dozen[static_cast<std::size_t>(n)] |= std::uint64_t{1} << e;
+    }
+  }
+  return l;
+}();
 }  // namespace
 
 void runNet(StrategyContext& c) {
@@ -64,7 +69,10 @@ void runNet(StrategyContext& c) {
   // Sleepers (absent from the last 24 spins) sharing a column or a dozen with one of the two
   // newest spins, in ascending order.
   std::uint64_t lines = 0;
-  for (std::size_t k = 0; k < 2; ++k) lines |= columnSet(num_in_col(t10[k])) | dozenSet(num_in_doz(t10[k]));
+  for (std::size_t k = 0; k < 2; ++k) {
+    const auto a = static_cast<std::size_t>(t10[k]);
+    lines |= kLines.column[a] | kLines.dozen[a];
+  }
   const std::uint64_t chosen = lines & ~recent;
   if (std::popcount(chosen) <= 20) {  // too wide a net bets nothing
     for (int e = 0; e < kNumbers; ++e) {

@@ -54,6 +54,10 @@ class Engine {
   std::array<int, 12> arStreet{};
   int cur_atom = -1;
 
+  // Skip building debug text that a later spin of the same replay throws away. Turning it off
+  // changes no result, only the work done; tests compare both ways.
+  bool trimDebugWork = true;
+
   // Resets slot numAtom (0..9), or all ten when negative; re-labels the placeholder slots.
   void initAtoms(int numAtom);
   void initOVERALL();
@@ -77,11 +81,12 @@ class Engine {
   void chooseTopAtoms();
   void runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz);
   void stakeAtom(int slot, const Spin& sp);
-  void combineOverall();
+  void combineOverall(const Spin& sp);
   std::string summaryLine();
 
  private:
   void newOverallMaximum(const Spin& sp);
+  void decideDebugWork(Spin& sp, int main_prohod) const;
 
   int tekLen_ = 0;
   std::array<AtomKind, cAtoms_click> kinds_{};

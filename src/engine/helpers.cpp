@@ -1,6 +1,7 @@
 #include "helpers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -79,15 +80,16 @@ int bet5(std::int64_t sum, int AnPlen) {
 
 int sizeBetsField(std::span<const int> arTmp) {
   std::uint64_t seen = 0;
-  int count = 0;
+  bool foreign = false;
+  for (int v : arTmp) {
+    foreign |= static_cast<unsigned>(v) >= 64U;
+    seen |= std::uint64_t{1} << (static_cast<unsigned>(v) & 63U);
+  }
+  if (!foreign) return std::popcount(seen);
+  int count = 0;  // values beyond a bit set: count first occurrences
   for (std::size_t i = 0; i < arTmp.size(); ++i) {
-    const int v = arTmp[i];
-    if (v >= 0 && v < 64) {
-      const std::uint64_t bit = std::uint64_t{1} << v;
-      if (!(seen & bit)) ++count;
-      seen |= bit;
-    } else if (std::find(arTmp.begin(), arTmp.begin() + static_cast<std::ptrdiff_t>(i), v) ==
-               arTmp.begin() + static_cast<std::ptrdiff_t>(i)) {
+    if (std::find(arTmp.begin(), arTmp.begin() + static_cast<std::ptrdiff_t>(i), arTmp[i]) ==
+        arTmp.begin() + static_cast<std::ptrdiff_t>(i)) {
       ++count;
     }
   }

@@ -80,8 +80,8 @@ inline bool in_array(int a, std::span<const int> ar) {
 
 IntList inFIFO_limit(int a, std::span<const int> ar1, int lim);
 // Equivalent to scanning the dozens and columns tables: each number 1..36 sits in exactly one.
-inline int num_in_doz(int n1) { return (n1 >= 1 && n1 <= 36) ? (n1 - 1) / 12 + 1 : 0; }
-inline int num_in_col(int n1) { return (n1 >= 1 && n1 <= 36) ? (n1 - 1) % 3 + 1 : 0; }
+constexpr int num_in_doz(int n1) { return (n1 >= 1 && n1 <= 36) ? (n1 - 1) / 12 + 1 : 0; }
+constexpr int num_in_col(int n1) { return (n1 >= 1 && n1 <= 36) ? (n1 - 1) % 3 + 1 : 0; }
 int bet5(std::int64_t sum, int AnPlen);
 int sizeBetsField(std::span<const int> arTmp);
 // Wins ("W" or "w") among the last ls scored marks of an outcome text; "➩" marks do not count.

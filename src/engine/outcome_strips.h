@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvex {
@@ -19,6 +20,11 @@ enum class Mark : char {
 };
 
 inline constexpr const char* kNoPredictionMark = "\xE2\x9E\xA9";  // "➩"
+
+// A mark as the text it shows in history lines.
+inline std::string_view markText(const Mark& mark) {
+  return mark == Mark::None ? std::string_view(kNoPredictionMark) : std::string_view(reinterpret_cast<const char*>(&mark), 1);
+}
 
 class OutcomeStrips {
  public:

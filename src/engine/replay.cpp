@@ -143,7 +143,7 @@ void Engine::processCALC(int main_prohod) {
     sp.s = s;
     sp.n = n;
     sp.newspin = value;
-    sp.keepsDebug = (s == n - 1);
+    decideDebugWork(sp, main_prohod);
 
     scoreOverall(sp);  // may start afresh at a new overall maximum, emptying ar_Stat_tek
     scoreAtoms(sp);
@@ -170,11 +170,31 @@ void Engine::processCALC(int main_prohod) {
       runAtom(m, kind, sp, prognoz);
       stakeAtom(m, sp);
     }
-    combineOverall();
+    combineOverall(sp);
   }
   if (cur_atom == -1) debuginfo = summaryLine();
   calc_busy = 0;
   fl_Calc = false;
+}
+
+void Engine::decideDebugWork(Spin& sp, int main_prohod) const {
+  if (!trimDebugWork) return;
+  const int s = sp.s;
+  const int n = sp.n;
+  sp.keepsDebug = s == n - 1;
+  // The overall is scored every spin; spin s + 1 empties its line while s + 1 < n - 4.
+  sp.keepsOverallHistory = s + 1 >= n - 4;
+  // An atom scored now is on next spin too, unless that spin's set switches it off: then the next
+  // spin empties its line, by scoring it or, when a new maximum comes first, by resetting it.
+  if (s + 1 >= n - 4) return;
+  const IntList& next = (main_prohod == 1 && s + 1 < static_cast<int>(ar_AtomsBestComb.size()))
+                            ? ar_AtomsBestComb[static_cast<std::size_t>(s + 1)]
+                            : ar_AtomsTMP;
+  std::uint32_t keeps = 0;
+  for (std::size_t t = 0; t < cAtoms_click; ++t) {
+    if (!(t < next.size() && next[t] == 1)) keeps |= std::uint32_t{1} << t;
+  }
+  sp.keepsAtomHistory = keeps;
 }
 
 void Engine::runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz) {
@@ -206,14 +226,12 @@ void Engine::scoreOverall(const Spin& sp) {
   o.width_bet = 0;
   tekWinOverall = 0;
   if (sp.s < sp.n - 4) o.debug_histO.clear();
-  o.debug_histO += " \xE2\x97\xAF";  // " ◯"
-  appendInt(o.debug_histO, spin);
+  DebugText hist(o.debug_histO, sp.keepsOverallHistory);
+  hist << " \xE2\x97\xAF" << spin;  // " ◯"
   if (o.bet_nums_ar.empty()) {
-    o.debug_histO += "\xE2\x9D\x8C";  // "❌"
+    hist << "\xE2\x9D\x8C";  // "❌"
   } else {
-    o.debug_histO += "\xE2\x9C\x85";  // "✅"
-    appendInt(o.debug_histO, static_cast<int>(o.bet_nums_ar.size()));
-    o.debug_histO += "^";
+    hist << "\xE2\x9C\x85" << static_cast<int>(o.bet_nums_ar.size()) << "^";  // "✅"
   }
   o.bet_money_ar_old = o.bet_money_ar;
 
@@ -228,7 +246,7 @@ void Engine::scoreOverall(const Spin& sp) {
     o.bet_combO += width;
     if (in_array(spin, o.bet_nums_ar)) {
       mark = Mark::Win;
-      o.debug_histO += "W";
+      hist << "W";
       o.bet_winO -= 1;
       o.bet_combO -= 37;
       const int win = 36 * o.bet_money_ar[static_cast<std::size_t>(spin)];
@@ -242,15 +260,11 @@ void Engine::scoreOverall(const Spin& sp) {
       o.bet_winO += 1;
     }
   }
-  if (mark == Mark::None) {
-    o.debug_histO += kNoPredictionMark;
-  } else {
-    o.debug_histO.push_back(static_cast<char>(mark));
-  }
+  hist << markText(mark);
   o.WL.append(mark, o.width_bet);
 
   if (o.credit > o.stop_win) {
-    o.debug_histO += " \xE2\x96\xB2";  // " ▲"
+    hist << " \xE2\x96\xB2";  // " ▲"
     o.bet_combO = 1;
     o.bet_winO = 1;
     o.cOverall_win = std::abs(o.credit);
@@ -268,7 +282,7 @@ void Engine::scoreOverall(const Spin& sp) {
 void Engine::newOverallMaximum(const Spin& sp) {
   tBets_OVERALL& o = Bets_OVERALL;
   o.cre_max = o.credit;
-  o.debug_histO += "\xE2\x9F\xB0";  // "⟰"
+  DebugText(o.debug_histO, sp.keepsOverallHistory) << "\xE2\x9F\xB0";  // "⟰"
   o.bet_combO = 1;
   o.bet_winO = 1;
   o.stop_global_loss = o.cre_max - 1000;
@@ -288,14 +302,14 @@ void Engine::scoreAtoms(const Spin& sp) {
       continue;
     }
     if (sp.s < sp.n - 4) a.debug_histA.clear();
-    a.debug_histA += " \xE2\x97\xAF";  // " ◯"
-    appendInt(a.debug_histA, spin);
+    DebugText hist(a.debug_histA, sp.keepsHistoryOf(t));
+    hist << " \xE2\x97\xAF" << spin;  // " ◯"
 
     a.width_bet = 0;
     Mark mark = Mark::None;
     if (!a.bet_nums_RX.empty()) {
       a.width_bet = sizeBetsField(a.bet_nums_RX);
-      a.debug_histA += a.bet_nums_ar.empty() ? " \xE2\x97\xAB" : " \xE2\x97\xA7";  // " ◫" : " ◧"
+      hist << (a.bet_nums_ar.empty() ? " \xE2\x97\xAB" : " \xE2\x97\xA7");  // " ◫" : " ◧"
       mark = in_array(spin, a.bet_nums_RX) ? Mark::VirtualWin : Mark::VirtualLoss;
     }
     a.creditT = a.credit;
@@ -314,9 +328,7 @@ void Engine::scoreAtoms(const Spin& sp) {
           a.startMax = sp.s;
           a.bet_win = static_cast<int>(floorDiv(a.bet_win, 2));
           a.bet_comb = 1;
-          a.debug_histA += " $";
-          appendInt(a.debug_histA, a.credit);
-          a.debug_histA += " ";
+          hist << " $" << a.credit << " ";
           a.cre_max = a.credit;
         }
         if (a.credit > 0) a.stop_loss = -400;
@@ -331,15 +343,11 @@ void Engine::scoreAtoms(const Spin& sp) {
         a.bet_win += 1;
       }
     }
-    if (mark == Mark::None) {
-      a.debug_histA += kNoPredictionMark;
-    } else {
-      a.debug_histA.push_back(static_cast<char>(mark));
-    }
+    hist << markText(mark);
     a.WL.append(mark, a.width_bet);
 
     if (a.credit >= a.stop_win) {
-      a.debug_histA += " \xE2\x96\xB2";  // " ▲"
+      hist << " \xE2\x96\xB2";  // " ▲"
       if (a.credit > 500) a.cAtom_win = static_cast<int>(floorDiv(std::abs(static_cast<long long>(a.credit)), 2));
       if (a.cAtom_win < 500) a.cAtom_win = 500;
       a.cAtom_loss = -400;

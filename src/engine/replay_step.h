@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -20,12 +21,19 @@ struct Engine::Spin {
   std::array<int, 24> tablo24{};  // newest first
   int len24 = 0;
   int len10 = 0;
-  bool keepsDebug = false;  // debuginfo is emptied every spin: only the last spin's text survives
+  // What this spin writes into debug texts that a later spin empties is never read, so it is not
+  // written: debuginfo is emptied every spin; the history lines by a later scoring of their record.
+  bool keepsDebug = true;
+  bool keepsOverallHistory = true;
+  std::uint32_t keepsAtomHistory = ~std::uint32_t{0};  // by slot
+  bool keepsHistoryOf(int slot) const { return (keepsAtomHistory >> slot) & 1U; }
 
   std::span<const int> tablo10() const { return {tablo24.data(), static_cast<std::size_t>(len10)}; }
   std::span<const int> t24() const { return {tablo24.data(), static_cast<std::size_t>(len24)}; }
   void setHistory(std::span<const int> history);
 };
+
+void appendInt(std::string& text, int v);
 
 // Appends to a debug text only when that text will be kept; numbers are written in decimal.
 class DebugText {
@@ -36,7 +44,7 @@ class DebugText {
     return *this;
   }
   DebugText& operator<<(int v) {
-    if (on_) text_.append(std::to_string(v));
+    if (on_) appendInt(text_, v);
     return *this;
   }
   // Replaces what was written so far.
@@ -50,8 +58,6 @@ class DebugText {
   std::string& text_;
   bool on_;
 };
-
-void appendInt(std::string& text, int v);
 
 // A list of at most N numbers kept inline, for the strategies' short working lists: the replay
 // runs them for every spin of the history, so they must not allocate.

@@ -40,8 +40,12 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
 
   a.bet_nums_RX = a.bet_nums_ar;
   if (a.always_run) {
+    std::uint64_t always = 0;
+    for (int x : ar_BetsAlways) always |= std::uint64_t{1} << x;
     for (int x : a.bet_nums_ar) {
-      if (!in_array(x, ar_BetsAlways)) ar_BetsAlways.push_back(x);
+      if (always & (std::uint64_t{1} << x)) continue;
+      ar_BetsAlways.push_back(x);
+      always |= std::uint64_t{1} << x;
     }
   }
   a.width_bet = sizeBetsField(a.bet_nums_ar);
@@ -63,9 +67,11 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
     }
     a.sleepA = tek_bet < 1 ? 1 : 0;
 
+    int total = 0;  // chips placed, all numbers together
     if (tek_bet > 0) {
       if (a.ar4x4.empty()) {
         for (int x : a.bet_nums_ar) a.bet_money_ar[static_cast<std::size_t>(x)] += tek_bet;
+        total = tek_bet * static_cast<int>(a.bet_nums_ar.size());
       } else {
         // 4x4 stakes each listing of a number from its group weight.
         for (int x : a.bet_nums_ar) {
@@ -77,14 +83,14 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
               if (g < a.ar4x4bet.size() && p < a.ar4x4bet[g].size()) {
                 stake = bet5(static_cast<std::int64_t>(a.ar4x4bet[g][p]) + wb, a.cAnPlenMax);
               }
-              a.bet_money_ar[static_cast<std::size_t>(x)] += std::max(1, stake);
+              stake = std::max(1, stake);
+              a.bet_money_ar[static_cast<std::size_t>(x)] += stake;
+              total += stake;
             }
           }
         }
       }
     }
-    int total = 0;
-    for (int m : a.bet_money_ar) total += m;
     if (total == 0) a.bet_nums_ar.clear();
 
     const bool feedsOverall = cur_atom != -1 || in_array(slot, top_3Atoms);
@@ -95,13 +101,18 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
     }
 
     if (a.credit - total > a.stop_loss) {
-      for (std::size_t i = 0; i < a.bet_money_ar.size(); ++i) {
-        a.credit -= a.bet_money_ar[i];
-        if (feedsOverall) o.bet_money_ar[i] += a.bet_money_ar[i];
+      a.credit -= total;
+      if (feedsOverall) {
+        std::uint64_t moved = 0;  // a number listed twice moves once
+        for (int x : a.bet_nums_ar) {
+          if (moved & (std::uint64_t{1} << x)) continue;
+          moved |= std::uint64_t{1} << x;
+          o.bet_money_ar[static_cast<std::size_t>(x)] += a.bet_money_ar[static_cast<std::size_t>(x)];
+        }
       }
     } else {
       // The stop-loss refuses the bet and restarts the atom's targets from its credit.
-      a.debug_histA += "\xE2\x96\xBC ";  // "▼ "
+      DebugText(a.debug_histA, sp.keepsHistoryOf(slot)) << "\xE2\x96\xBC ";  // "▼ "
       a.cAtom_win = 500;
       a.cAtom_loss = -400;
       a.bet_comb = 1;
@@ -112,7 +123,7 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
       a.bet_money_ar.fill(0);
       a.bet_nums_ar.clear();
     }
-    if (a.credit < -1000) a.debug_histA += "\xE2\x98\xA0 ";  // "☠ "
+    if (a.credit < -1000) DebugText(a.debug_histA, sp.keepsHistoryOf(slot)) << "\xE2\x98\xA0 ";  // "☠ "
     a.cre_finish = a.credit;
     a.dynamics_ar.push_back(a.credit);
     if (a.credit < a.cre_min) a.cre_min = a.credit;
@@ -120,8 +131,9 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
   if (cur_atom == slot) debug << " \xE2\x99\x9B" << a.debug_histA;  // " ♛"
 }
 
-void Engine::combineOverall() {
+void Engine::combineOverall(const Spin& sp) {
   tBets_OVERALL& o = Bets_OVERALL;
+  DebugText hist(o.debug_histO, sp.keepsOverallHistory);
   auto& money = o.bet_money_ar;
 
   int dop = 0;
@@ -133,6 +145,8 @@ void Engine::combineOverall() {
 
   std::uint64_t filter = ~std::uint64_t{0};  // numbers the aggressive switch lets through
   if (width > 0) {
+    std::uint64_t always = 0;
+    for (int x : ar_BetsAlways) always |= std::uint64_t{1} << x;
     const int alwaysCount = static_cast<int>(ar_BetsAlways.size());
     const int alwaysCap = alwaysCount < 3 ? 50 : alwaysCount <= 6 ? 25 : 10;
     const bool recentWin = o.WL.winsInLast(width, 5) != 0;
@@ -142,7 +156,7 @@ void Engine::combineOverall() {
       if (chips <= 0) continue;
       o.bet_nums_ar.push_back(i);
       if (cur_atom != -1) continue;  // a single atom's own stakes pass through
-      if (in_array(i, ar_BetsAlways)) {
+      if (always & (std::uint64_t{1} << i)) {
         chips = bet5(floorDiv(o.bet_combO, alwaysCount) + chips + dop, alwaysCap);
       } else if (recentWin) {
         chips = bet5(floorDiv(o.bet_combO, width) + chips + dop, o.cAnPlenMaxO);
@@ -193,7 +207,7 @@ void Engine::combineOverall() {
       o.stop_global_loss = o.credit - 1000;
     }
     ch_kill = kSkull;
-    o.debug_histO += ch_kill;
+    hist << ch_kill;
   }
   if (o.credit < -950) ch_kill = kSkull;
   if (o.credit >= o.stop_global_win) {
@@ -204,11 +218,11 @@ void Engine::combineOverall() {
     }
     o.stop_global_win = o.credit + 1000;
     ch_kill = "\xE2\x9D\xA4\xEF\xB8\x8F";  // "❤️"
-    o.debug_histO += ch_kill;
+    hist << ch_kill;
   }
   if (o.credit > 950) ch_kill = "\xE2\x9D\xA4 ";  // "❤ "
   if (o.credit - total < o.stop_loss) {
-    o.debug_histO += "\xE2\x96\xBC ";  // "▼ "
+    hist << "\xE2\x96\xBC ";  // "▼ "
     cancelBet();
     o.bet_combO = 1;
     o.bet_winO = 1;

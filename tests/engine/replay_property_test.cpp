@@ -95,6 +95,29 @@ TEST(ReplayProperty, DeterministicNonNegativeAndTheCreditAddsUp) {
   }
 }
 
+// Skipping debug text that a later spin throws away must not change any text that survives.
+TEST(ReplayProperty, TrimmedDebugWorkLeavesEveryTextAsBuiltInFull) {
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 40; ++round) {
+    const RandomSession r = randomSession(rng, 1 + static_cast<int>(rng() % 90));
+    for (int pass : {0, 1}) {
+      Engine trimmed;
+      Engine full;
+      full.trimDebugWork = false;
+      for (Engine* e : {&trimmed, &full}) {
+        load(*e, r, r.spins.size());
+        e->ar_AtomsTMP = r.rows.back();
+        e->processCALC(pass);
+      }
+      EXPECT_EQ(trimmed.debuginfo, full.debuginfo) << "round " << round;
+      EXPECT_EQ(trimmed.Bets_OVERALL.debug_histO, full.Bets_OVERALL.debug_histO) << "round " << round;
+      for (std::size_t t = 0; t < cAtoms_click; ++t) {
+        EXPECT_EQ(trimmed.Atom_DB[t].debug_histA, full.Atom_DB[t].debug_histA) << "round " << round << " slot " << t;
+      }
+    }
+  }
+}
+
 // A trial pass with one set for every spin equals a main pass whose rows all hold that set.
 TEST(ReplayProperty, TrialPassEqualsAMainPassWithUniformRows) {
   std::mt19937 rng(99);

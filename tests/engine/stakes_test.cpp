@@ -90,6 +90,7 @@ TEST_F(StakeFixture, AnAtomOutsideTheTopListKeepsItsStakeToItself) {
 
 struct OverallFixture : ::testing::Test {
   Engine e;
+  Engine::Spin sp = spinOver({1, 2, 3});
   tBets_OVERALL& o = e.Bets_OVERALL;
   void chips(std::initializer_list<std::pair<int, int>> list) {
     for (auto [n, c] : list) o.bet_money_ar[static_cast<std::size_t>(n)] = c;
@@ -102,7 +103,7 @@ TEST_F(OverallFixture, AlwaysBetNumbersAreCappedByHowManyThereAre) {
     e.ar_BetsAlways = always;
     chips({{1, 60}});
     e.cur_atom = -1;
-    e.combineOverall();
+    e.combineOverall(sp);
     EXPECT_EQ(o.bet_money_ar[1], cap);
     o.credit = 0;
   }
@@ -110,7 +111,7 @@ TEST_F(OverallFixture, AlwaysBetNumbersAreCappedByHowManyThereAre) {
 
 TEST_F(OverallFixture, OtherNumbersNeedARecentWinOfThatWidth) {
   chips({{4, 3}, {9, 2}});
-  e.combineOverall();
+  e.combineOverall(sp);
   EXPECT_TRUE(o.bet_nums_ar.empty());
   EXPECT_EQ(o.bet_nums_RX, (IntList{4, 9}));
 
@@ -118,7 +119,7 @@ TEST_F(OverallFixture, OtherNumbersNeedARecentWinOfThatWidth) {
   o.WL.append(Mark::VirtualWin, 2);
   o.bet_combO = 9;
   o.cAnPlenMaxO = 25;
-  e.combineOverall();
+  e.combineOverall(sp);
   EXPECT_EQ(o.bet_money_ar[4], 7);  // 9 / 2 + 3
   EXPECT_EQ(o.bet_money_ar[9], 6);  // 9 / 2 + 2
   EXPECT_EQ(o.credit, -13);
@@ -128,12 +129,12 @@ TEST_F(OverallFixture, AggressiveSwitchKeepsTheThreeLargestByExchangeSort) {
   e.cur_atom = 0;  // a single atom's stakes pass through unchanged
   e.flag_Angry = 1;
   chips({{1, 9}, {2, 7}, {3, 7}, {4, 5}});
-  e.combineOverall();
+  e.combineOverall(sp);
   EXPECT_EQ(o.bet_nums_ar, (IntList{1, 2, 3}));
 
   o.bet_money_ar.fill(0);
   chips({{1, 5}, {2, 7}, {3, 7}, {4, 7}, {5, 9}});
-  e.combineOverall();
+  e.combineOverall(sp);
   EXPECT_EQ(o.bet_nums_ar, (IntList{3, 4, 5}));
   EXPECT_EQ(o.bet_money_ar[2], 0);
   EXPECT_EQ(o.bet_nums_RX, (IntList{1, 2, 3, 4, 5}));
@@ -145,7 +146,7 @@ TEST_F(OverallFixture, GlobalWinIsReachedAtItsLevel) {
   o.stop_win = 5000;
   e.cur_atom = 0;
   chips({{7, 4}});
-  e.combineOverall();
+  e.combineOverall(sp);
   EXPECT_EQ(e.ch_kill, "\xE2\x9D\xA4\xEF\xB8\x8F");
   EXPECT_EQ(o.stop_global_win, 1900);
   EXPECT_EQ(o.credit, 896) << "a single atom keeps its bet";
@@ -154,7 +155,7 @@ TEST_F(OverallFixture, GlobalWinIsReachedAtItsLevel) {
   o.credit = 1900;
   chips({{7, 4}});
   e.ar_BetsAlways = {7};
-  e.combineOverall();
+  e.combineOverall(sp);
   EXPECT_EQ(e.ch_kill, "\xE2\x9D\xA4 ");
   EXPECT_TRUE(o.bet_nums_ar.empty());
   EXPECT_EQ(o.credit, 1900);
@@ -165,14 +166,14 @@ TEST_F(OverallFixture, SkullMarksBelowMinus950AndAtTheGlobalLoss) {
   o.stop_loss = -5000;
   for (auto [credit, mark] : {std::pair{-950, " "}, {-951, "\xE2\x98\xA0 "}}) {
     o.credit = credit;
-    e.combineOverall();
+    e.combineOverall(sp);
     EXPECT_EQ(e.ch_kill, mark) << credit;
   }
   o.credit = -100;
   o.stop_global_loss = -102;
   e.cur_atom = 3;
   chips({{7, 4}});
-  e.combineOverall();
+  e.combineOverall(sp);
   EXPECT_EQ(e.ch_kill, "\xE2\x98\xA0 ");
   EXPECT_EQ(o.stop_global_loss, -1100) << "a single atom's bet stays; the level moves";
   EXPECT_EQ(o.credit, -104);
@@ -186,7 +187,7 @@ TEST_F(OverallFixture, OverallStopLossFollowsTheStopWinSwitch) {
     o.stop_loss = 90;
     o.stop_global_loss = -5000;
     chips({{7, 20}});
-    e.combineOverall();
+    e.combineOverall(sp);
     EXPECT_EQ(o.stop_loss, expected) << flag;
     EXPECT_EQ(o.stop_win, 300);
     EXPECT_TRUE(o.bet_nums_ar.empty());
@@ -196,7 +197,7 @@ TEST_F(OverallFixture, OverallStopLossFollowsTheStopWinSwitch) {
   o.credit = -900;
   o.stop_loss = -800;
   chips({{7, 20}});
-  e.combineOverall();
+  e.combineOverall(sp);
   EXPECT_EQ(o.stop_loss, -1000) << "never below -1000";
 }
 

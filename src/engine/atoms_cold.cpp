@@ -10,14 +10,10 @@
 
 namespace korvex {
 
-namespace {
-constexpr int kBuckets = 37;  // jump + 18, for jumps -18..18
-
-// Buckets a jump zeroes: its own and two on each side, wrapping by 36 (not 37), as a bit set.
-const std::array<std::uint64_t, kBuckets>& bucketsZeroedBy() {
-  static const std::array<std::uint64_t, kBuckets> sets = [] {
-    std::array<std::uint64_t, kBuckets> out{};
-    for (int k = 0; k < kBuckets; ++k) {
+const std::array<std::uint64_t, kJumpBuckets>& jumpBucketsZeroedBy() {
+  static const std::array<std::uint64_t, kJumpBuckets> sets = [] {
+    std::array<std::uint64_t, kJumpBuckets> out{};
+    for (int k = 0; k < kJumpBuckets; ++k) {
       for (int t = -2; t <= 2; ++t) {
         int b = k + t;
         if (b < 0) b += 36;
@@ -30,13 +26,21 @@ const std::array<std::uint64_t, kBuckets>& bucketsZeroedBy() {
   return sets;
 }
 
+namespace {
+constexpr int kBuckets = kJumpBuckets;
+
 // Age of every jump bucket over the last 37 jumps: every jump ages all buckets by one, then zeroes
 // its own buckets. So a bucket's age is the number of jumps since the last one that zeroed it, or
 // the number of jumps in the window when none did. Walked from the newest jump back.
-std::array<int, kBuckets> jumpAges(std::span<const int> spins, int s) {
+std::array<int, kBuckets> jumpAges(std::span<const int> spins, int s, std::span<const int> lastZeroed) {
   const int first = std::max(1, s - 36);
+  if (lastZeroed.size() == kBuckets) {
+    std::array<int, kBuckets> ages;
+    for (std::size_t b = 0; b < ages.size(); ++b) ages[b] = lastZeroed[b] >= first ? s - lastZeroed[b] : s - first + 1;
+    return ages;
+  }
   constexpr std::uint64_t kAll = (std::uint64_t{1} << kBuckets) - 1;
-  const auto& zeroed = bucketsZeroedBy();
+  const auto& zeroed = jumpBucketsZeroedBy();
   std::array<int, kBuckets> ages;
   ages.fill(s - first + 1);
   std::uint64_t seen = 0;
@@ -55,7 +59,7 @@ void runDCold(StrategyContext& c) {
   const auto spins = c.spin.tek;
   const int s = static_cast<int>(spins.size()) - 1;
   if (s < 1) return;
-  const auto ages = jumpAges(spins, s);
+  const auto ages = jumpAges(spins, s, c.spin.jumpLastZeroed);
 
   // The largest age shared by at least two buckets; unique maxima are skipped, ten at the most.
   std::array<int, kBuckets + 1> holders{};  // buckets per age (ages run 0..37)
@@ -137,7 +141,7 @@ void runPreClos(StrategyContext& c) {
   for (int i = static_cast<int>(t24.size()) - 1; i >= 0; --i) {
     const int x = t24[static_cast<std::size_t>(i)];
     // The seven sector numbers are distinct, so hits is how many of them the window holds.
-    const int hits = std::popcount(sectors[static_cast<std::size_t>(x)] & seen);
+    const int hits = bitCount(sectors[static_cast<std::size_t>(x)] & seen);
     if (hits > best) {
       best = hits;
       centre = x;

@@ -74,7 +74,7 @@ void runNet(StrategyContext& c) {
     lines |= kLines.column[a] | kLines.dozen[a];
   }
   const std::uint64_t chosen = lines & ~recent;
-  if (std::popcount(chosen) <= 20) {  // too wide a net bets nothing
+  if (bitCount(chosen) <= 20) {  // too wide a net bets nothing
     for (int e = 0; e < kNumbers; ++e) {
       if (chosen & (std::uint64_t{1} << e)) c.prognoz.push_back(e);
     }

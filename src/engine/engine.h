@@ -89,6 +89,7 @@ class Engine {
   void decideDebugWork(Spin& sp, int main_prohod) const;
 
   int tekLen_ = 0;
+  std::array<int, 37> jumpLastZeroed_{};  // see Spin::jumpLastZeroed
   std::array<AtomKind, cAtoms_click> kinds_{};
 };
 

@@ -85,7 +85,7 @@ int sizeBetsField(std::span<const int> arTmp) {
     foreign |= static_cast<unsigned>(v) >= 64U;
     seen |= std::uint64_t{1} << (static_cast<unsigned>(v) & 63U);
   }
-  if (!foreign) return std::popcount(seen);
+  if (!foreign) return bitCount(seen);
   int count = 0;  // values beyond a bit set: count first occurrences
   for (std::size_t i = 0; i < arTmp.size(); ++i) {
     if (std::find(arTmp.begin(), arTmp.begin() + static_cast<std::ptrdiff_t>(i), arTmp[i]) ==

@@ -87,6 +87,15 @@ int sizeBetsField(std::span<const int> arTmp);
 // Wins ("W" or "w") among the last ls scored marks of an outcome text; "➩" marks do not count.
 int sum_win_change(std::string_view s1, int ls);
 
+// Bits set in x. Portable x86-64 builds lack the POPCNT instruction, and the library call that
+// std::popcount falls back to costs more than this.
+constexpr int bitCount(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
 // Floor division (rounds towards minus infinity), for "rounded down".
 constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;

@@ -2,6 +2,7 @@
 // previous advice, choose the top atoms, let the warmed-up atoms propose and stake, and combine
 // the overall bet. Sections: kinds and set-up; processCALC; scoring; top atoms; summary line.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdlib>
 #include <stdexcept>
@@ -123,6 +124,7 @@ void Engine::processCALC(int main_prohod) {
   for (int i = 0; i < cAtoms_click; ++i) kinds_[static_cast<std::size_t>(i)] = atomKindOf(Atoms[static_cast<std::size_t>(i)].name);
 
   const int n = static_cast<int>(ar_Stat.size());
+  jumpLastZeroed_.fill(-1);
   IntList prognoz;
   prognoz.reserve(64);
   for (int s = 0; s < n; ++s) {
@@ -139,7 +141,15 @@ void Engine::processCALC(int main_prohod) {
     debuginfo.clear();
     sosedi_red.clear();
 
+    if (s >= 1) {
+      const int k = dist_wheel(ar_Stat[static_cast<std::size_t>(s - 1)], value, wheelTrack()) + 18;
+      for (std::uint64_t z = jumpBucketsZeroedBy()[static_cast<std::size_t>(k)]; z != 0; z &= z - 1) {
+        jumpLastZeroed_[static_cast<std::size_t>(std::countr_zero(z))] = s;
+      }
+    }
+
     Spin sp;
+    sp.jumpLastZeroed = jumpLastZeroed_;
     sp.s = s;
     sp.n = n;
     sp.newspin = value;
@@ -316,7 +326,8 @@ void Engine::scoreAtoms(const Spin& sp) {
     int stake = 0;
     for (int m : a.bet_money_ar) stake += m;
     if (stake > 0) {
-      a.width_bet = sizeBetsField(a.bet_nums_ar);
+      // After a placed stake the proposal and its copy are the same list.
+      if (a.bet_nums_ar != a.bet_nums_RX) a.width_bet = sizeBetsField(a.bet_nums_ar);
       a.bet_comb += a.width_bet;
       if (in_array(spin, a.bet_nums_ar)) {
         mark = Mark::Win;

@@ -23,6 +23,9 @@ struct Engine::Spin {
   int len10 = 0;
   // What this spin writes into debug texts that a later spin empties is never read, so it is not
   // written: debuginfo is emptied every spin; the history lines by a later scoring of their record.
+  // For each jump bucket (jump + 18), the last history position i whose jump from spin i - 1 to
+  // spin i zeroed it (-1: none yet); kept up to date by the replay. Empty: work it out from tek.
+  std::span<const int> jumpLastZeroed;
   bool keepsDebug = true;
   bool keepsOverallHistory = true;
   std::uint32_t keepsAtomHistory = ~std::uint32_t{0};  // by slot
@@ -92,6 +95,11 @@ struct StrategyContext {
   IntList& prognoz;  // the numbers proposed; becomes bet_nums_ar when not empty
   bool single() const { return engine.cur_atom == slot; }
 };
+
+// DCold's jump buckets (jump + 18): the buckets a jump of bucket k zeroes, itself and two on each
+// side wrapping by 36 (not 37), as bit sets.
+inline constexpr int kJumpBuckets = 37;
+const std::array<std::uint64_t, kJumpBuckets>& jumpBucketsZeroedBy();
 
 // One function per strategy, in the files named after their groups.
 void runFourByFour(StrategyContext& c);

@@ -1,6 +1,8 @@
 // The ten strategies on small histories, run directly on one replayed spin.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/helpers.h"
 #include "fixtures.h"
 
@@ -197,6 +199,25 @@ TEST(DCold, BetsWhereTheColdestSharedJumpsLead) {
   probe.run(runDCold, 9, spins);
   EXPECT_EQ(probe.prognoz, (IntList{1, 20, 14, 31, 9, 22}));
   EXPECT_EQ(probe.debug(), "PMAX:26 (2) 9.10.8 >>1.20.14.31.9.22. DCold ");
+}
+
+// The replay keeps the jump ages up to date spin by spin; they must match a fresh count.
+TEST(DCold, ReplayedAgesMatchAFreshCount) {
+  std::mt19937 rng(5);
+  int compared = 0;
+  for (int round = 0; round < 60; ++round) {
+    IntList spins;
+    const int length = 11 + static_cast<int>(rng() % 70);
+    for (int i = 0; i < length; ++i) spins.push_back(static_cast<int>(rng() % 37));
+    StrategyProbe probe;
+    probe.run(runDCold, 9, spins);
+    Engine e;
+    testing::replay(e, spins, testing::selectionOf({9}));
+    if (e.debuginfo.find("PMAX:") != 0) continue;  // a new maximum on the last spin: DCold did not run
+    EXPECT_EQ(e.debuginfo.substr(0, probe.debug().size()), probe.debug()) << "round " << round;
+    ++compared;
+  }
+  EXPECT_GT(compared, 30);
 }
 
 TEST(DCold, DropsAnIsolatedColdBucket) {

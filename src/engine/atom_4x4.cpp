@@ -163,9 +163,13 @@ void runFourByFour(StrategyContext& c) {
     strengthenHitGroups(c, a, hits);
   }
 
+  std::uint64_t listed = 0;  // members are table numbers
   for (const IntList& group : groups) {
     for (int x : group) {
-      if (!in_array(x, c.prognoz)) c.prognoz.push_back(x);
+      const bool onTable = x >= 0 && x < kNumbers;
+      if (onTable ? (listed >> x) & 1U : in_array(x, c.prognoz)) continue;
+      if (onTable) listed |= std::uint64_t{1} << x;
+      c.prognoz.push_back(x);
     }
   }
   if (c.single()) {

@@ -71,21 +71,14 @@ IntList inFIFO_limit(int a, std::span<const int> ar1, int lim) {
   return out;
 }
 
-int bet5(std::int64_t sum, int AnPlen) {
-  std::int64_t c = sum;
-  if (sum > 10) c = sum / 5 * 5;
-  if (sum < 0) c = 0;
-  return static_cast<int>(std::min<std::int64_t>(AnPlen, c));
-}
-
 int sizeBetsField(std::span<const int> arTmp) {
   std::uint64_t seen = 0;
-  bool foreign = false;
+  unsigned all = 0;  // any bit above 5 set: a value outside 0..63 (negatives included)
   for (int v : arTmp) {
-    foreign |= static_cast<unsigned>(v) >= 64U;
+    all |= static_cast<unsigned>(v);
     seen |= std::uint64_t{1} << (static_cast<unsigned>(v) & 63U);
   }
-  if (!foreign) return bitCount(seen);
+  if ((all & ~63U) == 0) return bitCount(seen);
   int count = 0;  // values beyond a bit set: count first occurrences
   for (std::size_t i = 0; i < arTmp.size(); ++i) {
     if (std::find(arTmp.begin(), arTmp.begin() + static_cast<std::ptrdiff_t>(i), arTmp[i]) ==

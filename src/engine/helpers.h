@@ -82,7 +82,12 @@ IntList inFIFO_limit(int a, std::span<const int> ar1, int lim);
 // Equivalent to scanning the dozens and columns tables: each number 1..36 sits in exactly one.
 constexpr int num_in_doz(int n1) { return (n1 >= 1 && n1 <= 36) ? (n1 - 1) / 12 + 1 : 0; }
 constexpr int num_in_col(int n1) { return (n1 >= 1 && n1 <= 36) ? (n1 - 1) % 3 + 1 : 0; }
-int bet5(std::int64_t sum, int AnPlen);
+inline int bet5(std::int64_t sum, int AnPlen) {
+  std::int64_t c = sum;
+  if (sum > 10) c = sum / 5 * 5;
+  if (sum < 0) c = 0;
+  return static_cast<int>(c < AnPlen ? c : AnPlen);
+}
 int sizeBetsField(std::span<const int> arTmp);
 // Wins ("W" or "w") among the last ls scored marks of an outcome text; "➩" marks do not count.
 int sum_win_change(std::string_view s1, int ls);

@@ -5,32 +5,12 @@
 
 namespace korvex {
 
-namespace {
-bool isWin(Mark m) { return m == Mark::Win || m == Mark::VirtualWin; }
-
-}  // namespace
-
 void OutcomeStrips::clear() {
   for (int k = 0; k < kCount; ++k) {
     if (used_ & (std::uint64_t{1} << k)) strips_[static_cast<std::size_t>(k)].clear();
   }
   used_ = 0;
   length_ = 0;
-}
-
-void OutcomeStrips::push(int strip, Mark mark) {
-  auto& v = strips_[static_cast<std::size_t>(strip)];
-  const int before = v.empty() ? 0 : v.back().winsBefore + (isWin(v.back().mark) ? 1 : 0);
-  v.push_back(Entry{length_, before, mark});
-  used_ |= std::uint64_t{1} << strip;
-}
-
-void OutcomeStrips::append(Mark mark, int width) {
-  if (mark != Mark::None) {
-    push(0, mark);
-    if (width >= 1 && width < kCount) push(width, mark);
-  }
-  ++length_;
 }
 
 int OutcomeStrips::winsInLast(int strip, int count) const {

@@ -32,7 +32,13 @@ class OutcomeStrips {
 
   void clear();
   // Scores one spin: `mark` into strip 0, into strip `width` when 1..37, "➩" everywhere else.
-  void append(Mark mark, int width);
+  void append(Mark mark, int width) {
+    if (mark != Mark::None) {
+      push(0, mark);
+      if (width >= 1 && width < kCount) push(width, mark);
+    }
+    ++length_;
+  }
   // Marks in every strip (all strips have the same length).
   int length() const { return length_; }
   // sum_win_change over strip `strip`: wins among its last `count` marks that are not "➩".
@@ -47,7 +53,13 @@ class OutcomeStrips {
     int winsBefore;  // wins among the stored marks before this one
     Mark mark;
   };
-  void push(int strip, Mark mark);
+  static bool isWin(Mark m) { return m == Mark::Win || m == Mark::VirtualWin; }
+  void push(int strip, Mark mark) {
+    auto& v = strips_[static_cast<std::size_t>(strip)];
+    const int before = v.empty() ? 0 : v.back().winsBefore + (isWin(v.back().mark) ? 1 : 0);
+    v.push_back(Entry{length_, before, mark});
+    used_ |= std::uint64_t{1} << strip;
+  }
 
   std::array<std::vector<Entry>, kCount> strips_;
   std::uint64_t used_ = 0;  // strips holding entries, so clear() touches only those

@@ -8,9 +8,10 @@
 
 namespace {
 
+// Every size replays a prefix of the same random history, so sizes compare like with like.
 korvex::Engine engineWithHistory(int spins) {
   korvex::Engine e;
-  std::mt19937 rng(static_cast<unsigned>(spins));
+  std::mt19937 rng(17);
   for (int i = 0; i < spins; ++i) e.ar_Stat.push_back(static_cast<int>(rng() % 37));
   e.ar_AtomsBestComb.assign(static_cast<std::size_t>(spins), korvex::IntList(korvex::cAtoms_click, 1));
   return e;

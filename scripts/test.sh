@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Korvex and runs every test: the full suite in a normal build with warnings as errors,
-# then the engine suite again under AddressSanitizer + UndefinedBehaviorSanitizer.
+# then the engine and scene suites again under AddressSanitizer + UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,5 +14,5 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVEX_WERROR=ON -DKORVEX_SANITIZE=ON \
       -DKORVEX_BUILD_BENCH=OFF
-cmake --build build-asan -j "$jobs" --target engine_tests
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -L engine
+cmake --build build-asan -j "$jobs" --target engine_tests scene_tests
+ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'engine|scene'

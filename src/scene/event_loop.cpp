@@ -1,0 +1,111 @@
+#include "scene/event_loop.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace korvex::scene {
+namespace {
+
+// More rounds than this at one instant means handlers keep posting events forever.
+constexpr int kMaxRoundsPerInstant = 100000;
+
+}  // namespace
+
+EventLoop::EventLoop(Clock& clock, Duration frameStep)
+    : clock_(clock), timers_(clock), animations_(frameStep), post_([this](Event e) { post(std::move(e)); }) {
+  if (frameStep.count() <= 0) throw std::invalid_argument("scene: the frame step must be positive");
+}
+
+void EventLoop::post(Event event) {
+  if (!event) throw std::invalid_argument("scene: posted an empty event");
+  queue_.push_back(Queued{nextSeq_++, std::move(event)});
+}
+
+bool EventLoop::runDue() {
+  const Duration t = clock_.now();
+  bool worked = animations_.step(t, post_);
+  worked = timers_.postDue(t, post_) || worked;
+  const std::uint64_t limit = nextSeq_;
+  // Nested yields inside a handler pop from the same queue, so re-check the front each time.
+  while (!queue_.empty() && queue_.front().seq < limit) {
+    Event event = std::move(queue_.front().event);
+    queue_.pop_front();
+    worked = true;
+    event();
+  }
+  return worked;
+}
+
+void EventLoop::runAllDue() {
+  for (int round = 0; runDue(); ++round) {
+    if (round == kMaxRoundsPerInstant) {
+      throw std::runtime_error("scene: events keep posting events without time passing");
+    }
+  }
+}
+
+std::optional<Duration> EventLoop::nextDeadline() const {
+  const auto a = animations_.nextDeadline();
+  const auto t = timers_.nextDeadline();
+  if (a && t) return std::min(*a, *t);
+  return a ? a : t;
+}
+
+std::optional<Duration> EventLoop::timeUntilWork() const {
+  if (!queue_.empty()) return Duration{0};
+  const auto next = nextDeadline();
+  if (!next) return std::nullopt;
+  return std::max(Duration{0}, *next - clock_.now());
+}
+
+Duration EventLoop::idleDeadline() const {
+  const auto next = nextDeadline();
+  return next ? *next : clock_.now() + frameStep();
+}
+
+void EventLoop::idleUntil(Duration deadline) {
+  const Duration now = clock_.now();
+  if (deadline <= now) return;
+  if (idleWait_ && idleWait_(deadline - now)) return;
+  clock_.waitUntil(deadline);
+}
+
+void EventLoop::yield() {
+  if (runDue()) return;
+  idleUntil(idleDeadline());
+  runDue();
+}
+
+void EventLoop::advance(Duration span) {
+  if (span.count() < 0) throw std::invalid_argument("scene: cannot advance by a negative time");
+  const Duration target = clock_.now() + span;
+  while (true) {
+    runAllDue();
+    if (clock_.now() >= target) return;
+    const auto next = nextDeadline();
+    idleUntil(next ? std::min(*next, target) : target);
+  }
+}
+
+bool EventLoop::runUntil(const std::function<bool()>& done, Duration timeout) {
+  const Duration deadline = clock_.now() + timeout;
+  while (!done()) {
+    if (clock_.now() >= deadline) return false;
+    if (!runDue()) {
+      idleUntil(std::min(idleDeadline(), deadline));
+      runDue();
+    }
+  }
+  return true;
+}
+
+Timer& EventLoop::addTimer(std::string name, std::chrono::milliseconds interval, bool enabled,
+                           Event onTimer) {
+  return timers_.add(std::move(name), interval, enabled, std::move(onTimer));
+}
+
+void EventLoop::animate(float& target, float stop, Duration length, Event onFinish, std::string label) {
+  animations_.start(target, stop, length, std::move(onFinish), clock_.now(), post_, std::move(label));
+}
+
+}  // namespace korvex::scene

@@ -45,6 +45,10 @@ class EventLoop {
   // (or waits in the IdleWait) instead of spinning.
   void yield();
 
+  // Runs what is due now and the events pending at the call, and returns without idling: the
+  // program's "process pending window events" inside a handler that is not waiting for something.
+  void processMessages() { runDue(); }
+
   // Runs the loop for `span` of clock time: every timer tick, animation step and event due until
   // then, in time order, including events posted by handlers along the way. With the virtual clock
   // it returns at once with time advanced by exactly `span`.

@@ -1,0 +1,163 @@
+// Construction (handlers and timers wired to the scene), window creation and close, ClearAll and
+// the gate every view switch passes.
+#include <string>
+
+#include "app/layout.h"
+#include "app/tform1.h"
+#include "report/session_id.h"
+#include "session/messages.h"
+
+namespace korvex::app {
+
+namespace {
+using namespace std::chrono_literals;
+
+// The pose of each view's panel and the scales of its tab button.
+struct ViewLook {
+  const char* panel;
+  const char* button;
+  float shownY, hiddenY;
+  float activeX, activeY, inactiveX, inactiveY;
+};
+constexpr std::array<ViewLook, 5> kViews = {{
+    {"", "", 0, 0, 0, 0, 0, 0},
+    {"tableRoulette", "btnSpins", 4.3f, 10.6f, 4.65f, 1.744f, 4.05f, 1.52f},
+    {"tablePrognoz", "btnBets", 4.3f, 11.6f, 4.879f, 2.089f, 4.25f, 1.82f},
+    {"tableBankroll", "btnBankroll", 4.3f, 12.6f, 4.65f, 1.744f, 4.05f, 1.52f},
+    {"tableAtoms", "btnAtoms", 4.3f, 10.0f, 4.65f, 1.744f, 4.05f, 1.52f},
+}};
+}  // namespace
+
+TForm1::TForm1(scene::Runtime& runtime, FormOptions options)
+    : cBot_con(options.cBot_con),
+      rt_(runtime),
+      rng_(options.randomSeed ? *options.randomSeed : std::random_device{}()) {
+  buildLayout(rt_.scene);
+  wireHandlers();
+  rt_.loop.addTimer("Timer_bot_fly", 1000ms, true, [this] { Timer_bot_flyTimer(); });
+  rt_.loop.addTimer("TimerOcr", 100ms, false, [] {});
+  rt_.loop.addTimer("TimerGO", 200ms, false, [] {});
+}
+
+void TForm1::wireHandlers() {
+  for (int n = 0; n <= 36; ++n) obj("pln" + std::to_string(n)).onClick = [this, n] { plnClick(n); };
+  obj("btnDel").onClick = [this] { btnDelClick(); };
+  obj("btnNext").onClick = [this] { btnNextClick(); };
+  obj("btnAdd").onClick = [this] { btnAddClick(); };
+  obj("btnAngry").onClick = [this] { btnAngryClick(); };
+  for (int v : {2, 4, 10}) obj("btnSW" + std::to_string(v)).onClick = [this, v] { btnSWClick(v); };
+  obj("btnSpins").onClick = [this] { btnSpinsClick(); };
+  obj("btnBets").onClick = [this] { btnBetsClick(); };
+  obj("btnBankroll").onClick = [this] { btnBankrollClick(); };
+  obj("tableBankroll").onClick = [this] { tableBankrollClick(); };
+  obj("btnAtoms").onClick = [this] { btnAtomsClick(); };
+  obj("btnLeft").onClick = [this] { btnLeftClick(); };
+  obj("btnRight").onClick = [this] { btnRightClick(); };
+  for (int n = 1; n <= 12; ++n) {
+    obj("plnMod" + std::to_string(n) + "title").onClick = [this, n] { plnModTitleClick(n); };
+  }
+}
+
+void TForm1::animate(std::string_view name, std::string_view path, float stop, double seconds,
+                     std::function<void()> onFinish) {
+  rt_.animate(name, path, stop, seconds, std::move(onFinish));
+}
+
+const std::string& TForm1::messageLine() const { return obj("txtModuler").text; }
+
+std::string TForm1::rnd_code() { return report::rnd_code(rng_); }
+
+void TForm1::Form3DCreate() {
+  // The mascot's entrance flight and the red letter's one turn.
+  bot_fly_animation_enabled = true;
+  animate("imgBot", "Position.X", 5, 2.0, [this] { bot_fly_animationFinish(); });
+  animate("txtLogoE", "RotationAngle.Y", 360, 0.5);
+  rt_.loop.timer("Timer_bot_fly").setEnabled(true);
+  processMessages();
+
+  engine.initAtoms(-1);
+  engine.initOVERALL();
+  for (std::size_t i = 0; i < cAtoms_all; ++i) {
+    engine.Atoms[i].name = engine.Atom_DB[i].name;
+    engine.Atoms[i].mat = engine.Atom_DB[i].mat;
+    engine.Atoms[i].ready = false;
+  }
+  for (int slot : {0, 1, 2, 3, 5, 9}) engine.Atoms[static_cast<std::size_t>(slot)].ready = true;
+  engine.ar_AtomsBestComb.clear();
+  engine.ar_AtomsTMP.assign(ar_AtomsUserCheck.begin(), ar_AtomsUserCheck.end());
+
+  mkAtomsTablePage();
+  max_page = (cAtoms_all + 11) / 12;
+  obj("btnRight").visible = true;
+
+  clrBitmap = rt_.scene.texture("matPrognoz").bitmap;
+  clrBitmapBankroll = rt_.scene.texture("matBankroll").bitmap;
+  clrBitmapGraph = rt_.scene.texture("matNullPNG").bitmap;
+  clrOCR = rt_.scene.texture("matOCRplane").bitmap;
+
+  id_session = rnd_code();
+  flag_next = 1;
+  mkStatStr();
+  bot_server();
+  if (true_bot == 0) ShowMessageAds(session::downloadMessage());
+}
+
+void TForm1::Form3DClose() {
+  reg_OCR = 0;
+  ready_OCR = 0;
+  ocr_busy = 0;
+  rt_.loop.timer("Timer_bot_fly").setEnabled(false);
+  rt_.loop.timer("TimerOcr").setEnabled(false);
+  processMessages();
+  animate("KXP_logo", "Position.Y", -9.9f, 0.5);
+  obj("KXP_logo").bitmap = "ItemKX:0";
+  animate("KXP_logo", "Position.Y", -6, 0.5);
+  animate("plnOCR", "Position.X", 2, 1.0);
+}
+
+void TForm1::ClearAll() {
+  if (botMainMenu >= 1 && botMainMenu <= 4) {
+    const ViewLook& v = kViews[static_cast<std::size_t>(botMainMenu)];
+    if (botMainMenu == 1) {
+      for (const char* b : {"btnAdd", "btnDel", "btnNext"}) obj(b).visible = false;
+    }
+    if (botMainMenu == 4) {
+      for (const char* b : {"btnLeft", "btnRight"}) obj(b).visible = false;
+      animate(v.panel, "Position.Z", -2.5f, 0.5);
+    }
+    animate(v.panel, "Position.Y", v.hiddenY, 0.5);
+    animate(v.panel, "RotationAngle.X", 280, 0.5);
+    animate(v.button, "Scale.X", v.inactiveX, 0.1);
+    animate(v.button, "Scale.Y", v.inactiveY, 0.1);
+  }
+  processMessages();
+}
+
+bool TForm1::enterView(int v) {
+  const bool refused = botMainMenu == v || busy_bot != 0 || true_bot != 1 || (v != 4 && flag_podbor != 0);
+  if (refused) {
+    processMessages();
+    return false;
+  }
+  ClearAll();
+  botMainMenu = v;
+  const ViewLook& look = kViews[static_cast<std::size_t>(v)];
+  if (v == 4) animate(look.panel, "Position.Z", -0.5f, 0.5);
+  animate(look.panel, "Position.Y", look.shownY, 0.5);
+  animate(look.panel, "RotationAngle.X", 340, 0.5);
+  animate(look.button, "Scale.X", look.activeX, 0.1);
+  animate(look.button, "Scale.Y", look.activeY, 0.1);
+  return true;
+}
+
+void TForm1::showDiscButton(std::string_view name, float x, float y) {
+  scene::SceneObject& b = obj(name);
+  b.position.x = x;
+  b.position.y = y;
+  b.scale.x = b.scale.y = 1.7f;
+  b.visible = true;
+  animate(name, "Scale.X", 2.2f, 0.2);
+  animate(name, "Scale.Y", 2.2f, 0.2);
+}
+
+}  // namespace korvex::app

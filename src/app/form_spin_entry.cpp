@@ -1,0 +1,135 @@
+// Spin entry and game control: the number cells, undo, new game, random spin, and the aggressive
+// and stop-win switches. Each changes the session, marks a calculation as due and refreshes.
+#include <random>
+#include <string>
+
+#include "app/tform1.h"
+#include "session/messages.h"
+
+namespace korvex::app {
+
+void TForm1::plnClick(int n) {
+  if (botMainMenu != 1) return;
+  engine.ar_Stat.push_back(n);
+
+  // The press: 1.1 times the rest scale and forward, settling back in 0.2 s.
+  const std::string name = "pln" + std::to_string(n);
+  const float restX = n == 0 ? 0.029f : 0.03f;
+  const float restY = n == 0 ? 0.69f : 0.24f;
+  const float restZ = n == 0 ? -0.1f : -0.05f;
+  scene::SceneObject& cell = obj(name);
+  cell.scale.x = restX * 1.1f;
+  cell.scale.y = restY * 1.1f;
+  cell.position.z = -0.3f;
+  animate(name, "Scale.X", restX, 0.2);
+  animate(name, "Scale.Y", restY, 0.2);
+  animate(name, "Position.Z", restZ, 0.2);
+
+  engine.fl_Enter_num = true;
+  mkStatStr();
+}
+
+void TForm1::btnDelClick() {
+  if (botMainMenu != 1) return;
+  engine.Init_AtomsTMP();
+  if (!engine.ar_Stat.empty()) {
+    engine.ar_Stat.pop_back();
+    // The selection stored for the new last spin comes back.
+    if (engine.ar_AtomsBestComb.size() > 1) {
+      engine.ar_AtomsBestComb.pop_back();
+      engine.ar_AtomsTMP = engine.ar_AtomsBestComb.back();
+    }
+    engine.SetAtomsTable();
+  }
+  if (!engine.ar_Stat.empty()) {
+    animate("btnDel", "Scale.X", 1.7f, 0.2);
+    animate("btnDel", "Scale.Y", 1.7f, 0.2);
+    animate("btnDel", "Scale.X", 2.2f, 0.2);
+    animate("btnDel", "Scale.Y", 2.2f, 0.2);
+  } else {
+    obj("btnDel").visible = false;
+    engine.ar_Stat.clear();
+    engine.ar_AtomsBestComb.clear();
+    for (std::size_t t = 0; t < cAtoms_click; ++t) engine.Atom_DB[t].WL.clear();
+    engine.Bets_OVERALL.WL.clear();
+  }
+  engine.fl_Enter_num = true;
+  mkStatStr();
+  Debug_out(engine.debuginfo);
+}
+
+void TForm1::btnNextClick() {
+  if (botMainMenu != 1 || engine.ar_Stat.empty()) return;
+  obj("btnDel").visible = false;
+  engine.initAtoms(-1);
+  engine.initOVERALL();
+  engine.ar_Stat.clear();
+  engine.ar_AtomsBestComb.clear();
+  engine.ar_AtomsTMP.assign(ar_AtomsUserCheck.begin(), ar_AtomsUserCheck.end());
+  id_session = rnd_code();
+  true_bot = 0;
+  send_stat = 0;
+  bot_server();
+  animate("btnNext", "Scale.X", 1.7f, 0.2);
+  animate("btnNext", "Scale.Y", 1.7f, 0.2);
+  obj("txtModuler").text = session::kNewGame;
+  flag_next = 1;
+  engine.fl_Enter_num = true;
+  mkStatStr();
+  animate("btnNext", "Scale.X", 2.2f, 0.2);
+  animate("btnNext", "Scale.Y", 2.2f, 0.2);
+  Debug_out(engine.debuginfo);
+}
+
+void TForm1::btnAddClick() {
+  if (botMainMenu != 1) return;
+  // Every number of the wheel, 36 included.
+  engine.ar_Stat.push_back(std::uniform_int_distribution<int>(0, 36)(rng_));
+  animate("btnAdd", "Scale.X", 1.7f, 0.2);
+  animate("btnAdd", "Scale.Y", 1.7f, 0.2);
+  engine.fl_Enter_num = true;
+  mkStatStr();
+  animate("btnAdd", "Scale.X", 2.2f, 0.2);
+  animate("btnAdd", "Scale.Y", 2.2f, 0.2);
+  Debug_out(engine.debuginfo);
+}
+
+void TForm1::pressSwitch(std::string_view name) {
+  animate(name, "Scale.X", 0.09f, 0.2);
+  animate(name, "Scale.Y", 0.27f, 0.2);
+}
+
+void TForm1::btnAngryClick() {
+  pressSwitch("btnAngry");
+  if (engine.flag_Angry == 0) {
+    engine.flag_Angry = 1;
+    obj("btnAngry").material = "matAnger_2";
+  } else {
+    engine.flag_Angry = 0;
+    obj("btnAngry").material = "matAnger_1";
+  }
+  animate("btnAngry", "Scale.X", 0.1f, 0.2);
+  animate("btnAngry", "Scale.Y", 0.3f, 0.2);
+  engine.fl_Enter_num = true;
+  mkStatStr();
+}
+
+void TForm1::btnSWClick(int value) {
+  const auto button = [](int v) { return "btnSW" + std::to_string(v); };
+  const int current = engine.flag_StopWin;
+  if (current != value && (current == 2 || current == 4 || current == 10)) {
+    pressSwitch(button(current));
+    obj(button(current)).material = "matSW" + std::to_string(current) + "_1";
+    animate(button(current), "Scale.X", 0.1f, 0.2);
+    animate(button(current), "Scale.Y", 0.3f, 0.2);
+  }
+  pressSwitch(button(value));
+  engine.flag_StopWin = value;
+  obj(button(value)).material = "matSW" + std::to_string(value) + "_2";
+  animate(button(value), "Scale.X", 0.1f, 0.2);
+  animate(button(value), "Scale.Y", 0.3f, 0.2);
+  engine.fl_Enter_num = true;
+  mkStatStr();
+}
+
+}  // namespace korvex::app

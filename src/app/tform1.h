@@ -1,0 +1,133 @@
+// TForm1: the main window object. It owns the session state and every handler of the scene:
+// start-up and close, view switching, spin entry, the status and message lines, the calculation
+// driver with the expert review, the atoms dashboard and the report trigger. It runs headless on
+// a scene runtime; a renderer only draws that scene and turns mouse clicks into clicks on it.
+//
+// The handlers are spread over files by area:
+//   form_lifecycle.cpp  construction, Form3DCreate, Form3DClose, ClearAll, the view gate
+//   form_views.cpp      the four tab handlers
+//   form_spin_entry.cpp number cells, undo, new game, random spin, aggressive and stop-win switches
+//   form_status.cpp     mkStatStr, message line, debug panel, logo turn, mascot
+//   form_driver.cpp     CALL_OVERALL and the expert review
+//   form_dashboard.cpp  dashboard pages, tiles and switches
+//   form_report.cpp     bot_server
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "engine/engine.h"
+#include "scene/materials.h"
+#include "scene/runtime.h"
+
+namespace korvex::app {
+
+struct FormOptions {
+  int cBot_con = 1;                    // report posting on when greater than 0
+  std::optional<unsigned> randomSeed;  // fixed seed for tests; otherwise std::random_device
+};
+
+class TForm1 {
+ public:
+  TForm1(scene::Runtime& runtime, FormOptions options = {});
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // --- Session state ------------------------------------------------------------------------
+  Engine engine;  // history, atom selection, records and engine globals
+
+  int botMainMenu = 4;  // 1 spins, 2 bets, 3 bankroll, 4 atoms dashboard
+  double bot_fly_center = 5.5;
+  bool debugmode = false;
+  int flag_next = 0;
+  int flag_podbor = 0;
+  bool bot_fly_animation_enabled = false;
+
+  std::array<int, 12> Atoms_Dash{};
+  int Atoms_page = 1;
+  int max_page = 0;
+
+  const int cBot_con;
+  const std::string cBot_version = "v 17.4.2021-Qm7tW2p";
+  std::string id_session = std::string(20, '#');
+  int busy_bot = 0;
+  int true_bot = 1;
+  int send_stat = 10;
+
+  // Clicker state the other handlers read or clear.
+  int reg_OCR = 0;
+  int ready_OCR = 0;
+  int ocr_busy = 0;
+  int is_bet_OCR = 0;
+
+  // Clean copies of the textures the views draw on.
+  scene::Bitmap clrBitmap, clrBitmapBankroll, clrBitmapGraph, clrOCR;
+
+  // --- Lifecycle and view switching ----------------------------------------------------------
+  void Form3DCreate();
+  void Form3DClose();
+  void ClearAll();
+
+  // --- Tab handlers -----------------------------------------------------------------------
+  void btnSpinsClick();
+  void btnBetsClick();
+  void btnBankrollClick();
+  void btnAtomsClick();
+  void tableBankrollClick() {}
+
+  // --- Spin entry and game control --------------------------------------------------------
+  void plnClick(int n);  // pln0Click .. pln36Click
+  void btnDelClick();
+  void btnNextClick();
+  void btnAddClick();
+  void btnAngryClick();
+  void btnSWClick(int value);  // btnSW2Click, btnSW4Click, btnSW10Click
+
+  // --- Status line, messages, animations ----------------------------------------------------
+  void mkStatStr();
+  void Debug_out(const std::string& dstr);
+  void ShowMessageAds(const std::string& s);
+  void animLogoE();
+  void Timer_bot_flyTimer();
+  void bot_fly_animationFinish();
+
+  // --- Calculation driver -----------------------------------------------------------------
+  void CALL_OVERALL();
+
+  // --- Atoms dashboard --------------------------------------------------------------------
+  void mkAtomsTablePage();
+  void AtomsModRun(int k);
+  void btnLeftClick();
+  void btnRightClick();
+  void plnModTitleClick(int n);  // plnMod1titleClick .. plnMod12titleClick
+
+  // --- Session report ---------------------------------------------------------------------
+  void bot_server();
+  std::string rnd_code();
+
+  scene::Runtime& runtime() { return rt_; }
+  const std::string& messageLine() const;
+
+ private:
+  scene::SceneObject& obj(std::string_view name) const { return rt_.scene.at(name); }
+  void animate(std::string_view name, std::string_view path, float stop, double seconds,
+               std::function<void()> onFinish = {});
+  void processMessages() { rt_.loop.processMessages(); }
+  void waitWhileCalculating();
+  void runCalc(int main_prohod);
+  void expertReview();
+  void recordSelectionForNewestSpin(const IntList& selection);
+  void wireHandlers();
+  // The gate every tab passes: false (after letting pending events run) when view v may not open.
+  bool enterView(int v);
+  void showDiscButton(std::string_view name, float x, float y);
+  void pressSwitch(std::string_view name);
+
+  scene::Runtime& rt_;
+  std::mt19937 rng_;
+};
+
+}  // namespace korvex::app

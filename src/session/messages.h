@@ -1,0 +1,31 @@
+// The fixed texts of the message line, byte for byte as the program shows them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvex::session {
+
+// Host name of the product web site, shown in the download and connection messages.
+inline constexpr std::string_view kProductHost = "korvex.example";
+
+inline constexpr std::string_view kTagline = "Modular Betting and Bankroll Analysis system";
+inline constexpr std::string_view kExpertReview = "Expert review...";
+inline constexpr std::string_view kNewGame = "\xE2\x9C\xAA New game! Enter first spin...";  // "✪ New game! …"
+inline constexpr std::string_view kCheckConnection = "Check your internet connection...";
+
+inline std::string notConnectMessage() { return "Not connect to " + std::string(kProductHost); }
+inline std::string downloadMessage() { return "Download new version KX " + std::string(kProductHost); }
+
+// The advice after a calculation: n is the history length, totalChips the overall bet's total.
+inline std::string adviceMessage(std::size_t n, bool hasBets, int totalChips, const std::string& ch_kill) {
+  std::string s = "Spin #" + std::to_string(n + 1);
+  if (hasBets) {
+    s += "  \xF0\x9F\x92\xB2 Place your bets - " + std::to_string(totalChips) + " chips. ";  // "💲"
+  } else {
+    s += "  \xE2\x8C\x9B  No bets, enter next spin... ";  // "⌛"
+  }
+  return s + ch_kill;
+}
+
+}  // namespace korvex::session

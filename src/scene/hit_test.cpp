@@ -28,6 +28,10 @@ std::optional<Hit> intersect(const SceneObject& object, const Ray& ray, const Ca
 }
 
 std::optional<Hit> hitTest(const Scene& scene, const Camera& camera, float windowX, float windowY) {
+  // Only the client area takes clicks: a point beyond it reaches nothing, whatever lies there.
+  if (windowX < 0 || windowY < 0 || windowX >= camera.viewportWidth || windowY >= camera.viewportHeight) {
+    return std::nullopt;
+  }
   const Ray ray = camera.rayThrough(windowX, windowY);
   std::optional<Hit> best;
   for (const auto& object : scene.objects()) {

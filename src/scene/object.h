@@ -54,6 +54,8 @@ class SceneObject {
   float opacity = 1;
   bool visible = true;
   bool hitTest = true;  // false: clicks pass through to what lies behind
+  // false: drawn without writing the depth buffer, so it hides nothing drawn after it
+  bool writesDepth = true;
 
   std::string material;  // name of a texture or colour material; empty for none
   std::string text;      // text layers and 3D texts

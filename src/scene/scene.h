@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,14 @@ class Scene {
   // Image lists.
   ImageList& addImageList(std::string name, std::vector<ImageListItem> items = {});
   ImageList& imageList(std::string_view name) const;  // throws when absent
+
+  // Bitmaps of image planes and image-list items, by id (an image plane's `bitmap` names one).
+  // Whoever changes one bumps its generation so a renderer uploads it again.
+  struct StoredImage {
+    Bitmap bitmap;
+    std::uint64_t generation = 0;
+  };
+  std::map<std::string, StoredImage, std::less<>> images;
 
  private:
   struct NameHash {

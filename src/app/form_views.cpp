@@ -26,6 +26,10 @@ void TForm1::btnBetsClick() {
   if (!enterView(2)) return;
   while (engine.calc_busy > 0) rt_.loop.yield();
   mkStatStr();
+  if (drawBetsPanel()) {
+    bot_fly_center = -3.7;
+    placementCheck();
+  }
   // The calculation mkStatStr may start can open another view; only the bets view sets its centre.
   if (botMainMenu == 2) bot_fly_center = -3.7;
   processMessages();
@@ -37,11 +41,7 @@ void TForm1::btnBankrollClick() {
     return;
   }
   if (!enterView(3)) return;
-  if (engine.calc_busy == 0 && !engine.ar_Stat.empty()) {
-    mkStatStr();
-    engine.cNotSleepAtoms = 0;
-    for (std::size_t i = 0; i < cAtoms_click; ++i) engine.cNotSleepAtoms += engine.Atoms[i].ready ? 1 : 0;
-  }
+  if (engine.calc_busy == 0) drawBankrollView();
   bot_fly_center = 2.2;
   processMessages();
 }

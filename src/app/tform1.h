@@ -11,6 +11,9 @@
 //   form_driver.cpp     CALL_OVERALL and the expert review
 //   form_dashboard.cpp  dashboard pages, tiles and switches
 //   form_report.cpp     bot_server
+//   form_bets_view.cpp  the bets view's drawing
+//   form_bankroll_view.cpp  the bankroll view's drawing and credit graph
+//   form_placement.cpp  placing the advice with the clicker
 #pragma once
 
 #include <array>
@@ -85,6 +88,15 @@ class TForm1 {
   void btnAddClick();
   void btnAngryClick();
   void btnSWClick(int value);  // btnSW2Click, btnSW4Click, btnSW10Click
+
+  // --- Drawn views and placement ------------------------------------------------------------
+  // Draws the bets panel (title page, "no bets" line, or the bet list and summary); true when the
+  // list was drawn, that is when there is advice to place.
+  bool drawBetsPanel();
+  // Draws the bankroll panel and the credit graph (running a pending recalculation first).
+  void drawBankrollView();
+  // Places the advice in the casino client when the clicker is calibrated and a spin came since.
+  void placementCheck();
 
   // --- Status line, messages, animations ----------------------------------------------------
   void mkStatStr();

@@ -302,6 +302,20 @@ TEST_F(FormFixture, DashboardPagesSwitchesAndDebugMode) {
   EXPECT_EQ(obj("plnMod11").material, "matModOFF");
 }
 
+TEST_F(FormFixture, DebugPanelShowsTheCalculationTextOnlyInDebugMode) {
+  spin(17);
+  spin(5);
+  EXPECT_FALSE(form.engine.debuginfo.empty());
+  EXPECT_EQ(obj("txtDebug").text, "") << "debug mode off";
+  click("btnAtoms");
+  click("btnRight");
+  click("plnMod12title");
+  EXPECT_EQ(obj("txtDebug").text, "") << "old text is not shown on switching on";
+  spin(9);
+  EXPECT_EQ(obj("txtDebug").text, form.engine.debuginfo);
+  EXPECT_EQ(obj("txtDebug").text.substr(0, 6), "\xE2\x9D\xA4x2 ") << "the summary line of several atoms";
+}
+
 TEST_F(FormFixture, MascotWandersNearTheActiveTabOnTheVirtualClock) {
   settle(3000ms);  // the entrance flight is over
   EXPECT_FALSE(form.bot_fly_animation_enabled);

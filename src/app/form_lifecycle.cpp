@@ -4,6 +4,7 @@
 
 #include "app/layout.h"
 #include "app/tform1.h"
+#include "report/report_form.h"
 #include "report/session_id.h"
 #include "session/messages.h"
 
@@ -30,8 +31,10 @@ constexpr std::array<ViewLook, 5> kViews = {{
 
 TForm1::TForm1(scene::Runtime& runtime, FormOptions options)
     : cBot_con(options.cBot_con),
+      RSS_host(options.RSS_host.empty() ? report::builtInRssHost() : options.RSS_host),
       rt_(runtime),
-      rng_(options.randomSeed ? *options.randomSeed : std::random_device{}()) {
+      rng_(options.randomSeed ? *options.randomSeed : std::random_device{}()),
+      http_(std::move(options.http)) {
   buildLayout(rt_.scene);
   wireHandlers();
   rt_.loop.addTimer("Timer_bot_fly", 1000ms, true, [this] { Timer_bot_flyTimer(); });

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "platform/http.h"
 #include "scene/materials.h"
 #include "scene/runtime.h"
 
@@ -31,6 +32,8 @@ namespace korvex::app {
 struct FormOptions {
   int cBot_con = 1;                    // report posting on when greater than 0
   std::optional<unsigned> randomSeed;  // fixed seed for tests; otherwise std::random_device
+  std::shared_ptr<platform::HttpPort> http = nullptr;  // the report's HTTP port; absent: no report is sent
+  std::string RSS_host = {};  // statistics server base address; empty: the built-in one
 };
 
 class TForm1 {
@@ -59,6 +62,7 @@ class TForm1 {
   int busy_bot = 0;
   int true_bot = 1;
   int send_stat = 10;
+  const std::string RSS_host;  // base address of the statistics server, no trailing slash
 
   // Clicker state the other handlers read or clear.
   int reg_OCR = 0;
@@ -140,6 +144,13 @@ class TForm1 {
 
   scene::Runtime& rt_;
   std::mt19937 rng_;
+
+  // Session report (form_report.cpp).
+  platform::HttpReply postReport(const platform::Form& form);
+  std::shared_ptr<platform::HttpPort> http_;  // absent: reports behave as with cBot_con <= 0
+  scene::Timer* botNetTimer_ = nullptr;       // pumps the HTTP port while a post is in flight
+  int botPosts_ = 0;                          // posts in flight (a report may run inside another)
+  int botReports_ = 0;                        // bot_server calls running
 };
 
 }  // namespace korvex::app

@@ -1,0 +1,286 @@
+// korvex-statd: the form checks, the cookie, the endpoints against bad and oversized input,
+// SQL metacharacters, the sessions summary, a concurrent load on loopback and a clean stop on
+// SIGTERM of the real binary.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+#include "stat_server.h"
+
+namespace korvex::statd {
+namespace {
+
+const std::string kPath = "/kx/gr17tramniUTF.php";
+const char* kForm = "application/x-www-form-urlencoded";
+
+std::string tempDb() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string path =
+      ::testing::TempDir() + "korvex_statd_" + info->name() + "_" + std::to_string(::getpid()) + ".db";
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+  return path;
+}
+
+std::string report(const std::string& id, const std::string& debug = "x", const std::string& stat = "17>0>") {
+  return "id=" + id + "&stat=" + stat + "&start=0&min=-5&max=3&finish=-2&graph=0>-5>3>-2>&debug=" + debug +
+         "&ver=Qm7tW";
+}
+
+std::string percentEncode(const std::string& s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (std::isalnum(u) != 0) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    }
+  }
+  return out;
+}
+
+TEST(StatdForm, AcceptsAWellFormedReportAndDecodesIt) {
+  const auto r = parseReportForm(
+      "id=Ab1&stat=17%3E0%3E32%3E&start=-1&min=-40&max=12&finish=-17&graph=0%3E-1%3E&"
+      "debug=a%26b%3Dc%2Bd%25+%F0%9F%98%80&ver=Qm7tW&extra=ignored");
+  ASSERT_TRUE(std::holds_alternative<ReportForm>(r)) << std::get<std::string>(r);
+  const ReportForm& f = std::get<ReportForm>(r);
+  EXPECT_EQ(f.id, "Ab1");
+  EXPECT_EQ(f.stat, "17>0>32>");
+  EXPECT_EQ(f.start, -1);
+  EXPECT_EQ(f.min, -40);
+  EXPECT_EQ(f.max, 12);
+  EXPECT_EQ(f.finish, -17);
+  EXPECT_EQ(f.graph, "0>-1>");
+  EXPECT_EQ(f.debug, "a&b=c+d% 😀");
+  EXPECT_EQ(f.ver, "Qm7tW");
+}
+
+TEST(StatdForm, RefusesBadInputWithAMessageNamingTheProblem) {
+  const std::string good = report("Ab1");
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string s = good;
+    s.replace(s.find(from), from.size(), to);
+    return s;
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "missing field \"id\""},
+      {"garbage", "without \"=\""},
+      {good + "&id=again", "given twice"},
+      {replaced("&ver=Qm7tW", ""), "missing field \"ver\""},
+      {replaced("id=Ab1", "id="), "\"id\""},
+      {replaced("id=Ab1", "id=" + std::string(65, 'a')), "\"id\""},
+      {replaced("id=Ab1", "id=a%0Ab"), "\"id\""},
+      {replaced("stat=17>0>", "stat=37>"), "\"stat\""},
+      {replaced("stat=17>0>", "stat=17"), "\"stat\""},
+      {replaced("stat=17>0>", "stat=->"), "\"stat\""},
+      {replaced("min=-5", "min=five"), "\"min\""},
+      {replaced("min=-5", "min="), "\"min\""},
+      {replaced("max=3", "max=99999999999"), "\"max\""},
+      {replaced("finish=-2", "finish=1.5"), "\"finish\""},
+      {replaced("graph=0>-5>3>-2>", "graph=0>x>"), "\"graph\""},
+      {replaced("ver=Qm7tW", "ver=" + std::string(17, 'v')), "\"ver\""},
+      {replaced("debug=x", "debug=%G1"), "percent-escape"},
+      {replaced("debug=x", "debug=%4"), "percent-escape"},
+  };
+  for (const auto& [body, message] : cases) {
+    const auto r = parseReportForm(body);
+    ASSERT_TRUE(std::holds_alternative<std::string>(r)) << body;
+    EXPECT_NE(std::get<std::string>(r).find(message), std::string::npos) << body << " → " << std::get<std::string>(r);
+  }
+}
+
+TEST(StatdForm, ReadsOnlyAWellFormedSessionCookie) {
+  const std::string v(32, 'a');
+  EXPECT_EQ(sessionCookie("kxsid=" + v), v);
+  EXPECT_EQ(sessionCookie("other=1; kxsid=" + v + "; x=y"), v);
+  EXPECT_EQ(sessionCookie(""), std::nullopt);
+  EXPECT_EQ(sessionCookie("kxsid=" + std::string(31, 'a')), std::nullopt);
+  EXPECT_EQ(sessionCookie("kxsid=" + std::string(32, 'A')), std::nullopt);
+  EXPECT_EQ(sessionCookie("kxsid=" + std::string(31, 'a') + "'"), std::nullopt);
+  EXPECT_EQ(sessionCookie("xkxsid=" + v), std::nullopt);
+}
+
+struct ServerTest : ::testing::Test {
+  std::string db = tempDb();
+  StatServer server{StatOptions{.bind = "127.0.0.1", .port = 0, .db = db, .currentVersion = "v 9.9.2099-Zz9zZ9z"}};
+  void SetUp() override { server.start(); }
+  httplib::Client client() {
+    httplib::Client c("127.0.0.1", server.port());
+    c.set_connection_timeout(5);
+    c.set_read_timeout(10);
+    c.set_write_timeout(10);
+    return c;
+  }
+};
+
+TEST_F(ServerTest, StoresAReportAndAnswersWithItsVersionSettingTheCookieOnce) {
+  auto c = client();
+  auto first = c.Post(kPath, report("Ab1"), kForm);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->status, 200);
+  EXPECT_EQ(first->body, "v 9.9.2099-Zz9zZ9z");
+  const std::string setCookie = first->get_header_value("Set-Cookie");
+  ASSERT_EQ(setCookie.rfind("kxsid=", 0), 0u) << setCookie;
+  const std::string cookie = setCookie.substr(6, 32);
+
+  httplib::Headers withCookie{{"Cookie", "kxsid=" + cookie}};
+  auto second = c.Post(kPath, withCookie, report("Ab1", "y", "17>0>5>"), kForm);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->status, 200);
+  EXPECT_FALSE(second->has_header("Set-Cookie"));
+
+  const auto rows = server.store().all();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].cookie, cookie);
+  EXPECT_EQ(rows[1].cookie, cookie);
+  EXPECT_EQ(rows[1].stat, "17>0>5>");
+  EXPECT_EQ(rows[1].min, -5);
+
+  auto sessions = c.Get("/kx/sessions");
+  ASSERT_TRUE(sessions);
+  EXPECT_EQ(sessions->status, 200);
+  const auto j = nlohmann::json::parse(sessions->body);
+  ASSERT_EQ(j["sessions"].size(), 1u);
+  EXPECT_EQ(j["sessions"][0]["id"], "Ab1");
+  EXPECT_EQ(j["sessions"][0]["reports"], 2);
+  EXPECT_EQ(j["sessions"][0]["spins"], 3);
+  EXPECT_EQ(j["sessions"][0]["last_credits"], -2);
+}
+
+TEST_F(ServerTest, BadAndOversizedRequestsAreRefusedAndStoreNothing) {
+  auto c = client();
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* type;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"missing field", "id=Ab1", kForm, 400, "missing field"},
+      {"bad number", report("Ab1").replace(report("Ab1").find("min=-5"), 6, "min=--"), kForm, 400, "\"min\""},
+      {"binary body", std::string("\x00\xff\x01\x02", 4), kForm, 400, "bad"},
+      {"not a form", "{\"id\":1}", "application/json", 400, "x-www-form-urlencoded"},
+      {"over 1 MiB", report("Ab1", std::string((1 << 20) + 10, 'a')), kForm, 413, "1 MiB"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto r = c.Post(kPath, k.body, k.type);
+    ASSERT_TRUE(r) << httplib::to_string(r.error());
+    EXPECT_EQ(r->status, k.status);
+    EXPECT_NE(r->body.find(k.message), std::string::npos) << r->body;
+  }
+  auto justUnder = c.Post(kPath, report("Ab1", std::string(1000000, 'a')), kForm);
+  ASSERT_TRUE(justUnder);
+  EXPECT_EQ(justUnder->status, 200) << "a large report within the limit is fine";
+  auto missing = c.Get("/nothing");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+  EXPECT_EQ(server.store().count(), 1);
+}
+
+TEST_F(ServerTest, SqlMetacharactersAreStoredVerbatim) {
+  const std::string nasty = "x'); DROP TABLE reports; -- \" ; % _ \\ `";
+  auto c = client();
+  auto r = c.Post(kPath, report(percentEncode(nasty), percentEncode(nasty + "'")), kForm);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  const auto rows = server.store().all();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].id, nasty);
+  EXPECT_EQ(rows[0].debug, nasty + "'");
+}
+
+TEST_F(ServerTest, EveryReportOfEightConcurrentClientsIsStored) {
+  constexpr int kClients = 8;
+  constexpr int kPerClient = 250;
+  std::atomic<int> ok{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < kClients; ++t) {
+    clients.emplace_back([&, t] {
+      auto c = client();
+      for (int i = 0; i < kPerClient; ++i) {
+        auto r = c.Post(kPath, report("client" + std::to_string(t), std::to_string(i)), kForm);
+        if (r && r->status == 200) ++ok;
+      }
+    });
+  }
+  for (auto& th : clients) th.join();
+  EXPECT_EQ(ok.load(), kClients * kPerClient);
+  const auto rows = server.store().all();
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kClients * kPerClient));
+  std::set<std::pair<std::string, std::string>> seen;
+  for (const auto& row : rows) seen.emplace(row.id, row.debug);
+  EXPECT_EQ(seen.size(), rows.size()) << "each report exactly once";
+  const auto sessions = server.store().sessions();
+  ASSERT_EQ(sessions.size(), static_cast<std::size_t>(kClients));
+  for (const auto& s : sessions) EXPECT_EQ(s.reports, kPerClient);
+}
+
+TEST(StatdStore, ReopeningTheFileKeepsEveryReport) {
+  const std::string db = tempDb();
+  {
+    ReportStore store(db);
+    store.add({.received_at = "t", .cookie = "c", .id = "a", .stat = "", .graph = "0>", .debug = "", .ver = "v"});
+  }
+  ReportStore again(db);
+  EXPECT_EQ(again.count(), 1);
+  EXPECT_THROW(ReportStore("/nonexistent-dir/x.db"), std::runtime_error);
+}
+
+// The real binary: answers, then stops on SIGTERM with exit code 0 and the report on disk.
+TEST(StatdBinary, StopsCleanlyOnSigterm) {
+  const std::string db = tempDb();
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(err[1], 2);
+    close(err[0]);
+    execl(KORVEX_STATD_BIN, KORVEX_STATD_BIN, "--port", "0", "--db", db.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(err[1]);
+  std::string line;
+  char ch = 0;
+  while (read(err[0], &ch, 1) == 1 && ch != '\n') line += ch;
+  const auto colon = line.rfind(':', line.find(", database"));
+  ASSERT_NE(colon, std::string::npos) << line;
+  const int port = std::stoi(line.substr(colon + 1));
+
+  httplib::Client c("127.0.0.1", port);
+  c.set_connection_timeout(5);
+  auto r = c.Post(kPath, report("Bin1"), kForm);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, "v 17.4.2021-Qm7tW2p");
+
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 1000 && done == 0; ++i) {  // bounded: 10 s
+    done = waitpid(pid, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (done == 0) kill(pid, SIGKILL), waitpid(pid, &status, 0);
+  ASSERT_EQ(done, pid) << "still running after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  close(err[0]);
+  ReportStore store(db);
+  EXPECT_EQ(store.count(), 1);
+}
+
+}  // namespace
+}  // namespace korvex::statd

@@ -1,0 +1,288 @@
+#include "stat_server.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <ctime>
+#include <limits>
+#include <map>
+#include <random>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+namespace korvex::statd {
+
+namespace {
+
+constexpr std::array<std::string_view, 9> kFields = {"id",     "stat",  "start", "min", "max",
+                                                     "finish", "graph", "debug", "ver"};
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Form decoding: "+" is a blank, "%XX" a byte; anything else malformed is refused.
+bool decodeFormPart(std::string_view in, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const char c = in[i];
+    if (c == '+') {
+      out += ' ';
+    } else if (c == '%') {
+      if (i + 2 >= in.size()) return false;
+      const int hi = hexValue(in[i + 1]);
+      const int lo = hexValue(in[i + 2]);
+      if (hi < 0 || lo < 0) return false;
+      out += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return true;
+}
+
+bool hasControl(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 32 || u == 127;
+  });
+}
+
+std::optional<std::int64_t> parseInt(std::string_view s, std::int64_t lo, std::int64_t hi) {
+  if (s.empty() || s.size() > 20) return std::nullopt;
+  std::int64_t v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size() || v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+// "n>n>...n>" with each n an integer in [lo, hi]; empty is a valid list.
+bool isChain(std::string_view s, std::int64_t lo, std::int64_t hi) {
+  while (!s.empty()) {
+    const std::size_t gt = s.find('>');
+    if (gt == std::string_view::npos || !parseInt(s.substr(0, gt), lo, hi)) return false;
+    s.remove_prefix(gt + 1);
+  }
+  return true;
+}
+
+std::string utcNow() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+  return buf;
+}
+
+std::string newCookie() {
+  std::random_device rd;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string s;
+  for (int i = 0; i < 4; ++i) {
+    std::uint32_t v = rd();
+    for (int k = 0; k < 8; ++k, v >>= 4) s += kHex[v & 15u];
+  }
+  return s;
+}
+
+void fail(httplib::Response& res, int status, const std::string& message) {
+  res.status = status;
+  res.set_content(message + "\n", "text/plain; charset=utf-8");
+}
+
+}  // namespace
+
+std::variant<ReportForm, std::string> parseReportForm(std::string_view body) {
+  std::map<std::string, std::string, std::less<>> values;
+  std::string name, value;
+  while (!body.empty()) {
+    const std::size_t amp = body.find('&');
+    const std::string_view pair = body.substr(0, amp);
+    body = amp == std::string_view::npos ? std::string_view() : body.substr(amp + 1);
+    if (pair.empty()) continue;
+    const std::size_t eq = pair.find('=');
+    if (eq == std::string_view::npos) return "bad form: a pair without \"=\"";
+    if (!decodeFormPart(pair.substr(0, eq), name) || !decodeFormPart(pair.substr(eq + 1), value)) {
+      return "bad form: malformed percent-escape";
+    }
+    if (std::find(kFields.begin(), kFields.end(), name) == kFields.end()) continue;  // not ours: ignored
+    if (!values.emplace(name, value).second) return "bad form: field \"" + name + "\" given twice";
+  }
+  for (std::string_view f : kFields) {
+    if (values.find(f) == values.end()) return "bad report: missing field \"" + std::string(f) + "\"";
+  }
+
+  ReportForm r;
+  r.id = values["id"];
+  if (r.id.empty() || r.id.size() > 64 || hasControl(r.id)) {
+    return "bad report: \"id\" must be 1 to 64 characters without control characters";
+  }
+  r.stat = values["stat"];
+  if (!isChain(r.stat, 0, 36)) return "bad report: \"stat\" must be numbers 0 to 36, each followed by \">\"";
+  constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+  for (auto [field, target] : {std::pair{"start", &r.start}, std::pair{"min", &r.min},
+                               std::pair{"max", &r.max}, std::pair{"finish", &r.finish}}) {
+    const auto v = parseInt(values[field], lo, hi);
+    if (!v) return "bad report: \"" + std::string(field) + "\" must be a whole number";
+    *target = *v;
+  }
+  r.graph = values["graph"];
+  if (!isChain(r.graph, lo, hi)) return "bad report: \"graph\" must be whole numbers, each followed by \">\"";
+  r.debug = values["debug"];
+  r.ver = values["ver"];
+  if (r.ver.size() > 16 || hasControl(r.ver)) {
+    return "bad report: \"ver\" must be at most 16 characters without control characters";
+  }
+  return r;
+}
+
+std::optional<std::string> sessionCookie(std::string_view header) {
+  while (!header.empty()) {
+    const std::size_t semi = header.find(';');
+    std::string_view part = header.substr(0, semi);
+    header = semi == std::string_view::npos ? std::string_view() : header.substr(semi + 1);
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    if (part.size() == kCookieName.size() + 33 && part.substr(0, kCookieName.size()) == kCookieName &&
+        part[kCookieName.size()] == '=') {
+      const std::string_view v = part.substr(kCookieName.size() + 1);
+      if (std::all_of(v.begin(), v.end(), [](char c) { return hexValue(c) >= 0 && !(c >= 'A' && c <= 'F'); })) {
+        return std::string(v);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+StatServer::StatServer(StatOptions options)
+    : options_(std::move(options)), store_(options_.db), http_(std::make_unique<httplib::Server>()) {
+  routes();
+}
+
+StatServer::~StatServer() {
+  stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void StatServer::routes() {
+  httplib::Server& s = *http_;
+  s.set_payload_max_length(kMaxBody);
+  s.set_read_timeout(10, 0);
+  s.set_write_timeout(10, 0);
+
+  // The body is read through a content reader so the library does not parse the form itself.
+  s.Post("/kx/gr17tramniUTF.php", [this](const httplib::Request& req, httplib::Response& res,
+                                         const httplib::ContentReader& reader) {
+    if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
+      return fail(res, 400, "bad report: expected an application/x-www-form-urlencoded form");
+    }
+    std::string body;
+    bool tooLarge = false;
+    const bool read = reader([&](const char* data, std::size_t n) {
+      if (body.size() + n > kMaxBody) {
+        tooLarge = true;
+        return false;
+      }
+      body.append(data, n);
+      return true;
+    });
+    if (tooLarge || res.status == 413) return fail(res, 413, "request body larger than 1 MiB");
+    if (!read) return fail(res, 400, "bad report: the body could not be read");
+
+    auto parsed = parseReportForm(body);
+    if (auto* why = std::get_if<std::string>(&parsed)) return fail(res, 400, *why);
+    ReportForm& f = std::get<ReportForm>(parsed);
+
+    std::optional<std::string> cookie = sessionCookie(req.get_header_value("Cookie"));
+    if (!cookie) {
+      cookie = newCookie();
+      res.set_header("Set-Cookie", std::string(kCookieName) + "=" + *cookie + "; Path=/; HttpOnly; SameSite=Lax");
+    }
+    store_.add(StoredReport{.received_at = utcNow(),
+                            .cookie = *cookie,
+                            .id = std::move(f.id),
+                            .stat = std::move(f.stat),
+                            .start = f.start,
+                            .min = f.min,
+                            .max = f.max,
+                            .finish = f.finish,
+                            .graph = std::move(f.graph),
+                            .debug = std::move(f.debug),
+                            .ver = std::move(f.ver)});
+    res.set_content(options_.currentVersion, "text/plain; charset=utf-8");
+  });
+
+  s.Get("/kx/sessions", [this](const httplib::Request&, httplib::Response& res) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const SessionSummary& x : store_.sessions()) {
+      list.push_back({{"id", x.id},
+                      {"reports", x.reports},
+                      {"spins", x.spins},
+                      {"last_credits", x.last_credits},
+                      {"last_received", x.last_received}});
+    }
+    res.set_content(nlohmann::json{{"sessions", list}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                    "application/json");
+  });
+
+  // A handler that throws (the database failing) answers 500; the report was not accepted.
+  s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+    std::string why = "internal error";
+    try {
+      if (ep) std::rethrow_exception(ep);
+    } catch (const std::exception& e) {
+      why += std::string(": ") + e.what();
+    } catch (...) {
+    }
+    fail(res, 500, why);
+  });
+  s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return;
+    if (res.status == 413) {
+      fail(res, 413, "request body larger than 1 MiB");
+    } else if (res.status == 404) {
+      fail(res, 404, "not found");
+    } else {
+      fail(res, res.status, "request refused");
+    }
+  });
+}
+
+int StatServer::bind() {
+  if (options_.port == 0) {
+    port_ = http_->bind_to_any_port(options_.bind);
+    if (port_ < 0) throw std::runtime_error("cannot listen on " + options_.bind);
+  } else {
+    if (!http_->bind_to_port(options_.bind, options_.port)) {
+      throw std::runtime_error("cannot listen on " + options_.bind + ":" + std::to_string(options_.port));
+    }
+    port_ = options_.port;
+  }
+  return port_;
+}
+
+void StatServer::run() { http_->listen_after_bind(); }
+
+int StatServer::start() {
+  bind();
+  thread_ = std::thread([this] { run(); });
+  // stop() only takes effect once the server runs, so do not hand it out before.
+  for (int i = 0; i < 5000 && !http_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return port_;
+}
+
+void StatServer::stop() { http_->stop(); }
+
+}  // namespace korvex::statd

@@ -1,0 +1,77 @@
+// korvex-statd's server: POST /kx/gr17tramniUTF.php checks and stores a session report and answers
+// with the current version string; GET /kx/sessions sums the stored reports up per session id.
+// The HTTP side is cpp-httplib (worker threads); storage is ReportStore.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <variant>
+
+#include "report_store.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace korvex::statd {
+
+inline constexpr std::string_view kDefaultVersion = "v 17.4.2021-Qm7tW2p";
+inline constexpr std::string_view kCookieName = "kxsid";
+inline constexpr std::size_t kMaxBody = 1 << 20;
+
+struct StatOptions {
+  std::string bind = "127.0.0.1";
+  int port = 8017;  // 0: any free port (tests)
+  std::string db = "korvex-stat.db";
+  std::string currentVersion = std::string(kDefaultVersion);
+};
+
+// The nine fields of a report, decoded and checked; credits as numbers.
+struct ReportForm {
+  std::string id, stat;
+  std::int64_t start = 0, min = 0, max = 0, finish = 0;
+  std::string graph, debug, ver;
+};
+
+// Decodes an application/x-www-form-urlencoded body and checks the nine fields. On bad input the
+// result is a message saying what is wrong, fit to send back to the client.
+std::variant<ReportForm, std::string> parseReportForm(std::string_view body);
+
+// The session cookie value in a Cookie header, when it carries a well-formed one.
+std::optional<std::string> sessionCookie(std::string_view cookieHeader);
+
+class StatServer {
+ public:
+  // Opens (creating) the database; throws std::runtime_error.
+  explicit StatServer(StatOptions options);
+  ~StatServer();  // stops and waits for a background run
+  StatServer(const StatServer&) = delete;
+  StatServer& operator=(const StatServer&) = delete;
+
+  // Binds the listening socket; returns the port (the one chosen for port 0). Throws on failure.
+  int bind();
+  // Serves on the bound socket until stop(); requests in progress are finished first.
+  void run();
+  // bind() and run() on a background thread; returns once the server accepts connections.
+  int start();
+  // Any thread, any number of times.
+  void stop();
+
+  int port() const { return port_; }
+  ReportStore& store() { return store_; }
+
+ private:
+  void routes();
+
+  StatOptions options_;
+  ReportStore store_;
+  std::unique_ptr<httplib::Server> http_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+}  // namespace korvex::statd

@@ -89,6 +89,20 @@ int sizeBetsField(std::span<const int> arTmp) {
   return count;
 }
 
+NumberSet numberSetOf(std::span<const int> list) {
+  NumberSet out;
+  bool onTable = true;
+  for (int v : list) {
+    if (v < 0 || v >= kNumbers) {
+      onTable = false;
+      continue;
+    }
+    out.bits |= std::uint64_t{1} << v;
+  }
+  out.width = onTable ? bitCount(out.bits) : sizeBetsField(list);
+  return out;
+}
+
 int sum_win_change(std::string_view s1, int ls) {
   constexpr std::string_view kNone = "\xE2\x9E\xA9";  // "➩"
   // t = one blank + every character of s1 but "➩"; characters are whole UTF-8 sequences.

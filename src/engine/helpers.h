@@ -89,6 +89,14 @@ inline int bet5(std::int64_t sum, int AnPlen) {
   return static_cast<int>(c < AnPlen ? c : AnPlen);
 }
 int sizeBetsField(std::span<const int> arTmp);
+
+// The table numbers of a list as a bit set, and its width as sizeBetsField counts it.
+struct NumberSet {
+  std::uint64_t bits = 0;
+  int width = 0;
+  bool has(int n) const { return n >= 0 && n < kNumbers && ((bits >> n) & 1U) != 0; }
+};
+NumberSet numberSetOf(std::span<const int> list);
 // Wins ("W" or "w") among the last ls scored marks of an outcome text; "➩" marks do not count.
 int sum_win_change(std::string_view s1, int ls);
 

@@ -68,7 +68,10 @@ Engine::Engine() {
 
 void Engine::initAtoms(int numAtom) {
   for (int i = 0; i < cAtoms_click; ++i) {
-    if (numAtom < 0 || numAtom == i) resetAtomSlot(Atom_DB[static_cast<std::size_t>(i)], i);
+    if (numAtom < 0 || numAtom == i) {
+      resetAtomSlot(Atom_DB[static_cast<std::size_t>(i)], i);
+      stakeCarry_[static_cast<std::size_t>(i)].valid = false;
+    }
   }
   for (int i = cAtoms_click; i < cAtoms_all; ++i) {
     tAtom_DB& a = Atom_DB[static_cast<std::size_t>(i)];
@@ -113,6 +116,20 @@ void Engine::Spin::setHistory(std::span<const int> history) {
 // ---- processCALC ------------------------------------------------------------------------------
 
 void Engine::processCALC(int main_prohod) {
+  // Carries live for one replay only, even when a step throws.
+  struct ReplayScope {
+    Engine& e;
+    explicit ReplayScope(Engine& engine) : e(engine) {
+      e.forgetCarries();
+      e.replaying_ = e.reuseStepSummaries;
+    }
+    ~ReplayScope() {
+      e.replaying_ = false;
+      e.forgetCarries();
+    }
+    ReplayScope(const ReplayScope&) = delete;
+    ReplayScope& operator=(const ReplayScope&) = delete;
+  } scope(*this);
   fl_Calc = true;
   fl_Enter_num = false;
   calc_busy = 1;
@@ -315,21 +332,28 @@ void Engine::scoreAtoms(const Spin& sp) {
     DebugText hist(a.debug_histA, sp.keepsHistoryOf(t));
     hist << " \xE2\x97\xAF" << spin;  // " ◯"
 
+    StakeCarry& carry = stakeCarry_[static_cast<std::size_t>(t)];
     a.width_bet = 0;
     Mark mark = Mark::None;
     if (!a.bet_nums_RX.empty()) {
-      a.width_bet = sizeBetsField(a.bet_nums_RX);
+      a.width_bet = carry.valid ? carry.rxWidth : sizeBetsField(a.bet_nums_RX);
       hist << (a.bet_nums_ar.empty() ? " \xE2\x97\xAB" : " \xE2\x97\xA7");  // " ◫" : " ◧"
-      mark = in_array(spin, a.bet_nums_RX) ? Mark::VirtualWin : Mark::VirtualLoss;
+      const bool hit = carry.valid ? ((carry.rxBits >> spin) & 1U) != 0 : in_array(spin, a.bet_nums_RX);
+      mark = hit ? Mark::VirtualWin : Mark::VirtualLoss;
     }
     a.creditT = a.credit;
     int stake = 0;
-    for (int m : a.bet_money_ar) stake += m;
+    if (carry.valid) {
+      stake = carry.staked;
+    } else {
+      for (int m : a.bet_money_ar) stake += m;
+    }
     if (stake > 0) {
-      // After a placed stake the proposal and its copy are the same list.
-      if (a.bet_nums_ar != a.bet_nums_RX) a.width_bet = sizeBetsField(a.bet_nums_ar);
+      // After a placed stake the proposal and its copy are the same list (the carry knows it).
+      if (!carry.valid && a.bet_nums_ar != a.bet_nums_RX) a.width_bet = sizeBetsField(a.bet_nums_ar);
       a.bet_comb += a.width_bet;
-      if (in_array(spin, a.bet_nums_ar)) {
+      const bool hit = carry.valid ? ((carry.rxBits >> spin) & 1U) != 0 : in_array(spin, a.bet_nums_ar);
+      if (hit) {
         mark = Mark::Win;
         a.bet_win -= 1;
         a.bet_comb -= 37;
@@ -373,6 +397,7 @@ void Engine::scoreAtoms(const Spin& sp) {
     }
     a.bet_nums_ar.clear();
     a.bet_money_ar.fill(0);
+    carry.staked = 0;
     if (a.bet_comb < 1) a.bet_comb = 1;
     if (a.bet_win < 0) a.bet_win = 1;
     a.cAnPlenMax = creditLadder(a.credit, a.cAnPlenMax);

@@ -3,8 +3,11 @@
 #include "stakes.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "helpers.h"
 #include "replay_step.h"
@@ -28,32 +31,67 @@ void exchangeSortDescending(std::vector<std::pair<int, int>>& pairs) {
   }
 }
 
+namespace {
+// 4x4 stakes each listing of a number from its group weight: every group member that the list
+// holds gets that stake once per listing. Returns the chips placed.
+int stakeFourByFour(tAtom_DB& a, std::span<const int> listings, int wb) {
+  std::array<int, kNumbers> count{};  // listings per number (the list holds table numbers)
+  for (int x : listings) ++count[static_cast<std::size_t>(x)];
+  int total = 0;
+  for (std::size_t g = 0; g < a.ar4x4.size(); ++g) {
+    const IntList& group = a.ar4x4[g];
+    const IntList* weights = g < a.ar4x4bet.size() ? &a.ar4x4bet[g] : nullptr;
+    for (std::size_t p = 0; p < group.size(); ++p) {
+      const int x = group[p];
+      if (x < 0 || x >= kNumbers || count[static_cast<std::size_t>(x)] == 0) continue;
+      int stake = 1;
+      if (weights != nullptr && p < weights->size()) {
+        stake = bet5(static_cast<std::int64_t>((*weights)[p]) + wb, a.cAnPlenMax);
+      }
+      stake = std::max(1, stake) * count[static_cast<std::size_t>(x)];
+      a.bet_money_ar[static_cast<std::size_t>(x)] += stake;
+      total += stake;
+    }
+  }
+  return total;
+}
+}  // namespace
+
 void Engine::stakeAtom(int slot, const Spin& sp) {
   tAtom_DB& a = Atom_DB[static_cast<std::size_t>(slot)];
   tBets_OVERALL& o = Bets_OVERALL;
   DebugText debug(debuginfo, sp.keepsDebug);
+  StakeCarry& carry = stakeCarry_[static_cast<std::size_t>(slot)];
+  carry.valid = false;
 
   a.bet_nums_RX.clear();
   a.bet_money_ar.fill(0);
   a.width_bet = 0;
-  if (a.bet_nums_ar.empty()) return;
+  if (a.bet_nums_ar.empty()) {
+    carry = StakeCarry{replaying_, 0, 0, 0};
+    return;
+  }
 
   a.bet_nums_RX = a.bet_nums_ar;
+  const NumberSet bets = numberSetOf(a.bet_nums_ar);
   if (a.always_run) {
     std::uint64_t always = 0;
     for (int x : ar_BetsAlways) always |= std::uint64_t{1} << x;
-    for (int x : a.bet_nums_ar) {
-      if (always & (std::uint64_t{1} << x)) continue;
-      ar_BetsAlways.push_back(x);
-      always |= std::uint64_t{1} << x;
+    if ((bets.bits & ~always) != 0) {
+      for (int x : a.bet_nums_ar) {
+        if (always & (std::uint64_t{1} << x)) continue;
+        ar_BetsAlways.push_back(x);
+        always |= std::uint64_t{1} << x;
+      }
     }
   }
-  a.width_bet = sizeBetsField(a.bet_nums_ar);
+  a.width_bet = bets.width;
   if (debug.on()) {
     debug << " \xE2\x98\x98" << a.WL.tail(0, 20) << " \xE2\x98\x98(" << a.width_bet << ")"
           << a.WL.tail(a.width_bet, 20) << "\r\n";
   }
 
+  int total = 0;  // chips placed, all numbers together
   if (a.width_bet != 0) {
     const int width = a.width_bet;
     const int bonus = a.cre_max > 500 ? flag_StopWin : 0;
@@ -67,28 +105,12 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
     }
     a.sleepA = tek_bet < 1 ? 1 : 0;
 
-    int total = 0;  // chips placed, all numbers together
     if (tek_bet > 0) {
       if (a.ar4x4.empty()) {
         for (int x : a.bet_nums_ar) a.bet_money_ar[static_cast<std::size_t>(x)] += tek_bet;
         total = tek_bet * static_cast<int>(a.bet_nums_ar.size());
       } else {
-        // 4x4 stakes each listing of a number from its group weight.
-        for (int x : a.bet_nums_ar) {
-          for (std::size_t g = 0; g < a.ar4x4.size(); ++g) {
-            const IntList& group = a.ar4x4[g];
-            for (std::size_t p = 0; p < group.size(); ++p) {
-              if (group[p] != x) continue;
-              int stake = 1;
-              if (g < a.ar4x4bet.size() && p < a.ar4x4bet[g].size()) {
-                stake = bet5(static_cast<std::int64_t>(a.ar4x4bet[g][p]) + wb, a.cAnPlenMax);
-              }
-              stake = std::max(1, stake);
-              a.bet_money_ar[static_cast<std::size_t>(x)] += stake;
-              total += stake;
-            }
-          }
-        }
+        total = stakeFourByFour(a, a.bet_nums_ar, wb);
       }
     }
     if (total == 0) a.bet_nums_ar.clear();
@@ -102,12 +124,11 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
 
     if (a.credit - total > a.stop_loss) {
       a.credit -= total;
-      if (feedsOverall) {
-        std::uint64_t moved = 0;  // a number listed twice moves once
-        for (int x : a.bet_nums_ar) {
-          if (moved & (std::uint64_t{1} << x)) continue;
-          moved |= std::uint64_t{1} << x;
-          o.bet_money_ar[static_cast<std::size_t>(x)] += a.bet_money_ar[static_cast<std::size_t>(x)];
+      if (feedsOverall && total != 0) {
+        // Each number once, however often it is listed.
+        for (std::uint64_t rest = bets.bits; rest != 0; rest &= rest - 1) {
+          const auto x = static_cast<std::size_t>(std::countr_zero(rest));
+          o.bet_money_ar[x] += a.bet_money_ar[x];
         }
       }
     } else {
@@ -122,6 +143,7 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
       a.stop_loss = a.creditZ - 400;
       a.bet_money_ar.fill(0);
       a.bet_nums_ar.clear();
+      total = 0;
     }
     if (a.credit < -1000) DebugText(a.debug_histA, sp.keepsHistoryOf(slot)) << "\xE2\x98\xA0 ";  // "☠ "
     a.cre_finish = a.credit;
@@ -129,6 +151,7 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
     if (a.credit < a.cre_min) a.cre_min = a.credit;
   }
   if (cur_atom == slot) debug << " \xE2\x99\x9B" << a.debug_histA;  // " ♛"
+  carry = StakeCarry{replaying_, bets.bits, bets.width, total};
 }
 
 void Engine::combineOverall(const Spin& sp) {

@@ -117,31 +117,43 @@ void runDCold(StrategyContext& c) {
   c.debug << " DCold ";
 }
 
-// The seven pockets around each number, as a bit set of numbers.
-const std::array<std::uint64_t, kNumbers>& sevenPocketSectors() {
-  static const std::array<std::uint64_t, kNumbers> sectors = [] {
-    std::array<std::uint64_t, kNumbers> s{};
-    for (int x = 0; x < kNumbers; ++x) {
-      for (int w = -3; w <= 3; ++w) s[static_cast<std::size_t>(x)] |= std::uint64_t{1} << wheel_find(x, wheelTrack(), w);
-    }
-    return s;
-  }();
-  return sectors;
-}
+namespace {
+// Wheel positions (index in plane_track) of the numbers 0..36.
+constexpr std::array<int, kNumbers> kWheelPosition = [] {
+  std::array<int, kNumbers> pos{};
+  for (int i = 0; i < kNumbers; ++i) pos[static_cast<std::size_t>(plane_track[static_cast<std::size_t>(i)])] = i;
+  return pos;
+}();
+
+// Bits set in each 7-bit value.
+constexpr std::array<std::uint8_t, 128> kBitsIn7 = [] {
+  std::array<std::uint8_t, 128> out{};
+  for (int v = 0; v < 128; ++v) out[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(bitCount(static_cast<std::uint64_t>(v)));
+  return out;
+}();
+}  // namespace
 
 void runPreClos(StrategyContext& c) {
   const auto t24 = c.spin.t24();
   const Track& wheel = wheelTrack();
-  const auto& sectors = sevenPocketSectors();
-  std::uint64_t seen = 0;
-  for (int x : t24) seen |= std::uint64_t{1} << x;
+  // The window's numbers by wheel position, padded with three positions on each side so the seven
+  // pockets around position p are bits p..p+6, wrapping round the wheel.
+  std::uint64_t byPosition = 0;
+  for (std::uint64_t rest = c.spin.seen24; rest != 0; rest &= rest - 1) {
+    byPosition |= std::uint64_t{1} << kWheelPosition[static_cast<std::size_t>(std::countr_zero(rest))];
+  }
+  const std::uint64_t padded = (byPosition << 3) | (byPosition >> (kNumbers - 3)) | ((byPosition & 7U) << (kNumbers + 3));
 
+  // The sector holding most of the window's numbers, centred on a window number; the oldest wins
+  // a tie, and a number seen twice scores the same both times.
   int best = -1;
   int centre = -1;
+  std::uint64_t tried = 0;
   for (int i = static_cast<int>(t24.size()) - 1; i >= 0; --i) {
     const int x = t24[static_cast<std::size_t>(i)];
-    // The seven sector numbers are distinct, so hits is how many of them the window holds.
-    const int hits = bitCount(sectors[static_cast<std::size_t>(x)] & seen);
+    if (x < 0 || x >= kNumbers || ((tried >> x) & 1U) != 0) continue;
+    tried |= std::uint64_t{1} << x;
+    const int hits = kBitsIn7[static_cast<std::size_t>((padded >> kWheelPosition[static_cast<std::size_t>(x)]) & 127U)];
     if (hits > best) {
       best = hits;
       centre = x;

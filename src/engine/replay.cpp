@@ -110,7 +110,12 @@ void Engine::Spin::setHistory(std::span<const int> history) {
   const int len = static_cast<int>(history.size());
   len24 = std::min(24, len);
   len10 = std::min(10, len);
-  for (int i = 0; i < len24; ++i) tablo24[static_cast<std::size_t>(i)] = history[static_cast<std::size_t>(len - 1 - i)];
+  seen24 = 0;
+  for (int i = 0; i < len24; ++i) {
+    const int x = history[static_cast<std::size_t>(len - 1 - i)];
+    tablo24[static_cast<std::size_t>(i)] = x;
+    if (x >= 0 && x < kNumbers) seen24 |= std::uint64_t{1} << x;
+  }
 }
 
 // ---- processCALC ------------------------------------------------------------------------------

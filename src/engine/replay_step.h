@@ -20,6 +20,7 @@ struct Engine::Spin {
   std::span<const int> tek;  // ar_Stat_tek: spins 0..s, or empty after a new overall maximum
   std::array<int, 24> tablo24{};  // newest first
   int len24 = 0;
+  std::uint64_t seen24 = 0;  // the table numbers among the last 24 spins, as a bit set
   int len10 = 0;
   // What this spin writes into debug texts that a later spin empties is never read, so it is not
   // written: debuginfo is emptied every spin; the history lines by a later scoring of their record.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -97,6 +98,12 @@ struct NumberSet {
   bool has(int n) const { return n >= 0 && n < kNumbers && ((bits >> n) & 1U) != 0; }
 };
 NumberSet numberSetOf(std::span<const int> list);
+
+// Zeroes the entries of `numbers` (a bit set of table numbers) in a 37-entry array.
+template <typename Array>
+void clearChips(Array& chips, std::uint64_t numbers) {
+  for (; numbers != 0; numbers &= numbers - 1) chips[static_cast<std::size_t>(std::countr_zero(numbers))] = 0;
+}
 // Wins ("W" or "w") among the last ls scored marks of an outcome text; "➩" marks do not count.
 int sum_win_change(std::string_view s1, int ls);
 

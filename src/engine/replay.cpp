@@ -401,7 +401,12 @@ void Engine::scoreAtoms(const Spin& sp) {
       a.ar4x4bet.clear();
     }
     a.bet_nums_ar.clear();
-    a.bet_money_ar.fill(0);
+    if (carry.valid) {
+      // The chips sit on the staked numbers only.
+      if (carry.staked != 0) clearChips(a.bet_money_ar, carry.rxBits);
+    } else {
+      a.bet_money_ar.fill(0);
+    }
     carry.staked = 0;
     if (a.bet_comb < 1) a.bet_comb = 1;
     if (a.bet_win < 0) a.bet_win = 1;

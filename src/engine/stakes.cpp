@@ -62,16 +62,17 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
   tBets_OVERALL& o = Bets_OVERALL;
   DebugText debug(debuginfo, sp.keepsDebug);
   StakeCarry& carry = stakeCarry_[static_cast<std::size_t>(slot)];
-  carry.valid = false;
 
   a.bet_nums_RX.clear();
-  a.bet_money_ar.fill(0);
+  // In a replay the carry knows when the scoring has left no chips (clearing costs more than asking).
+  if (!(carry.valid && carry.staked == 0)) a.bet_money_ar.fill(0);
   a.width_bet = 0;
   if (a.bet_nums_ar.empty()) {
     carry = StakeCarry{replaying_, 0, 0, 0};
     return;
   }
 
+  carry.valid = false;
   a.bet_nums_RX = a.bet_nums_ar;
   const NumberSet bets = numberSetOf(a.bet_nums_ar);
   if (a.always_run) {

@@ -92,6 +92,7 @@ class Engine {
  private:
   void newOverallMaximum(const Spin& sp);
   void decideDebugWork(Spin& sp, int main_prohod) const;
+  std::uint64_t alwaysBets() const;  // ar_BetsAlways as a set
 
   // What stakeAtom leaves for the next scoring of a slot: bet_nums_RX as a set and the chips in
   // bet_money_ar. Only the replay fills it (replaying_), and initAtoms forgets it, so a step
@@ -104,9 +105,22 @@ class Engine {
   };
   void forgetCarries() {
     for (StakeCarry& c : stakeCarry_) c.valid = false;
+    overallCarry_.valid = false;
   }
 
+  // The replay's running view of the overall lists, so no step rescans them: ar_BetsAlways and the
+  // numbers that may hold overall chips (both emptied every spin), and the overall proposal and
+  // its copy as sets. Only the replay fills it; a step called from outside reads the records.
+  struct OverallCarry {
+    bool valid = false;
+    std::uint64_t always = 0;
+    std::uint64_t chipped = 0;
+    std::uint64_t arBits = 0;
+    std::uint64_t rxBits = 0;
+  };
+
   bool replaying_ = false;
+  OverallCarry overallCarry_{};
   std::array<StakeCarry, cAtoms_click> stakeCarry_{};
   int tekLen_ = 0;
   std::array<int, 37> jumpLastZeroed_{};  // see Spin::jumpLastZeroed

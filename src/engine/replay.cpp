@@ -146,6 +146,7 @@ void Engine::processCALC(int main_prohod) {
   for (int i = 0; i < cAtoms_click; ++i) kinds_[static_cast<std::size_t>(i)] = atomKindOf(Atoms[static_cast<std::size_t>(i)].name);
 
   const int n = static_cast<int>(ar_Stat.size());
+  overallCarry_ = OverallCarry{replaying_, 0, 0, 0, 0};  // initOVERALL emptied both lists
   jumpLastZeroed_.fill(-1);
   IntList prognoz;
   prognoz.reserve(64);
@@ -178,6 +179,8 @@ void Engine::processCALC(int main_prohod) {
     decideDebugWork(sp, main_prohod);
 
     scoreOverall(sp);  // may start afresh at a new overall maximum, emptying ar_Stat_tek
+    overallCarry_.always = 0;   // ar_BetsAlways was emptied above
+    overallCarry_.chipped = 0;  // and the overall chips by the scoring
     scoreAtoms(sp);
     chooseTopAtoms();
     sp.setHistory(std::span<const int>(ar_Stat.data(), static_cast<std::size_t>(tekLen_)));
@@ -267,16 +270,20 @@ void Engine::scoreOverall(const Spin& sp) {
   }
   o.bet_money_ar_old = o.bet_money_ar;
 
+  // In a replay both lists are ascending table numbers that combineOverall left as sets.
+  const OverallCarry& carry = overallCarry_;
   Mark mark = Mark::None;
   if (!o.bet_nums_RX.empty()) {
-    o.width_bet = sizeBetsField(o.bet_nums_RX);
-    mark = in_array(spin, o.bet_nums_RX) ? Mark::VirtualWin : Mark::VirtualLoss;
+    o.width_bet = carry.valid ? bitCount(carry.rxBits) : sizeBetsField(o.bet_nums_RX);
+    const bool hit = carry.valid ? ((carry.rxBits >> spin) & 1U) != 0 : in_array(spin, o.bet_nums_RX);
+    mark = hit ? Mark::VirtualWin : Mark::VirtualLoss;
   }
   if (!o.bet_nums_ar.empty()) {
-    const int width = sizeBetsField(o.bet_nums_ar);
+    const int width = carry.valid ? bitCount(carry.arBits) : sizeBetsField(o.bet_nums_ar);
     o.width_bet = width;
     o.bet_combO += width;
-    if (in_array(spin, o.bet_nums_ar)) {
+    const bool hit = carry.valid ? ((carry.arBits >> spin) & 1U) != 0 : in_array(spin, o.bet_nums_ar);
+    if (hit) {
       mark = Mark::Win;
       hist << "W";
       o.bet_winO -= 1;
@@ -305,7 +312,12 @@ void Engine::scoreOverall(const Spin& sp) {
     o.stop_loss = -500;
   }
   o.bet_nums_ar.clear();
-  o.bet_money_ar.fill(0);
+  if (carry.valid) {
+    clearChips(o.bet_money_ar, carry.arBits);  // chips sit on the proposal only
+  } else {
+    o.bet_money_ar.fill(0);
+  }
+  overallCarry_.arBits = 0;
   if (o.bet_combO < 1) o.bet_combO = 1;
   if (o.bet_winO < 0) o.bet_winO = 0;
   o.cAnPlenMaxO = creditLadder(o.credit, o.cAnPlenMaxO);

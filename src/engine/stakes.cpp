@@ -57,6 +57,13 @@ int stakeFourByFour(tAtom_DB& a, std::span<const int> listings, int wb) {
 }
 }  // namespace
 
+std::uint64_t Engine::alwaysBets() const {
+  if (overallCarry_.valid) return overallCarry_.always;
+  std::uint64_t always = 0;
+  for (int x : ar_BetsAlways) always |= std::uint64_t{1} << x;
+  return always;
+}
+
 void Engine::stakeAtom(int slot, const Spin& sp) {
   tAtom_DB& a = Atom_DB[static_cast<std::size_t>(slot)];
   tBets_OVERALL& o = Bets_OVERALL;
@@ -76,8 +83,7 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
   a.bet_nums_RX = a.bet_nums_ar;
   const NumberSet bets = numberSetOf(a.bet_nums_ar);
   if (a.always_run) {
-    std::uint64_t always = 0;
-    for (int x : ar_BetsAlways) always |= std::uint64_t{1} << x;
+    std::uint64_t always = alwaysBets();
     if ((bets.bits & ~always) != 0) {
       for (int x : a.bet_nums_ar) {
         if (always & (std::uint64_t{1} << x)) continue;
@@ -85,6 +91,7 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
         always |= std::uint64_t{1} << x;
       }
     }
+    overallCarry_.always = always;
   }
   a.width_bet = bets.width;
   if (debug.on()) {
@@ -127,6 +134,7 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
       a.credit -= total;
       if (feedsOverall && total != 0) {
         // Each number once, however often it is listed.
+        overallCarry_.chipped |= bets.bits;
         for (std::uint64_t rest = bets.bits; rest != 0; rest &= rest - 1) {
           const auto x = static_cast<std::size_t>(std::countr_zero(rest));
           o.bet_money_ar[x] += a.bet_money_ar[x];
@@ -163,22 +171,30 @@ void Engine::combineOverall(const Spin& sp) {
   int dop = 0;
   if (o.cre_max > 0) dop = static_cast<int>(std::floor((o.stop_win - o.credit) / 35.0 + 1.0));
 
+  // Numbers that may hold chips: in a replay the carry knows, otherwise every number. Walked in
+  // ascending order, as the lists want.
+  constexpr std::uint64_t kAllNumbers = (std::uint64_t{1} << kNumbers) - 1;
+  const std::uint64_t candidates = overallCarry_.valid ? overallCarry_.chipped : kAllNumbers;
+  auto chipsOf = [&](std::uint64_t rest) -> int& { return money[static_cast<std::size_t>(std::countr_zero(rest))]; };
+
   int width = 0;
-  for (int m : money) width += m > 0 ? 1 : 0;
+  for (std::uint64_t rest = candidates; rest != 0; rest &= rest - 1) width += chipsOf(rest) > 0 ? 1 : 0;
   o.width_bet = width;
 
   std::uint64_t filter = ~std::uint64_t{0};  // numbers the aggressive switch lets through
+  std::uint64_t proposed = 0;                 // bet_nums_RX as a set
   if (width > 0) {
-    std::uint64_t always = 0;
-    for (int x : ar_BetsAlways) always |= std::uint64_t{1} << x;
+    const std::uint64_t always = alwaysBets();
     const int alwaysCount = static_cast<int>(ar_BetsAlways.size());
     const int alwaysCap = alwaysCount < 3 ? 50 : alwaysCount <= 6 ? 25 : 10;
     const bool recentWin = o.WL.winsInLast(width, 5) != 0;
     o.bet_nums_ar.clear();
-    for (int i = 0; i < kNumbers; ++i) {
-      int& chips = money[static_cast<std::size_t>(i)];
+    for (std::uint64_t rest = candidates; rest != 0; rest &= rest - 1) {
+      int& chips = chipsOf(rest);
       if (chips <= 0) continue;
+      const int i = std::countr_zero(rest);
       o.bet_nums_ar.push_back(i);
+      proposed |= std::uint64_t{1} << i;
       if (cur_atom != -1) continue;  // a single atom's own stakes pass through
       if (always & (std::uint64_t{1} << i)) {
         chips = bet5(floorDiv(o.bet_combO, alwaysCount) + chips + dop, alwaysCap);
@@ -202,12 +218,15 @@ void Engine::combineOverall(const Spin& sp) {
 
   o.bet_nums_ar.clear();
   int total = 0;
-  for (int i = 0; i < kNumbers; ++i) {
-    int& chips = money[static_cast<std::size_t>(i)];
+  std::uint64_t placed = 0;
+  for (std::uint64_t rest = candidates; rest != 0; rest &= rest - 1) {
+    int& chips = chipsOf(rest);
     if (chips <= 0) continue;
+    const int i = std::countr_zero(rest);
     if (flag_Angry == 0 || (filter & (std::uint64_t{1} << i))) {
       total += chips;
       o.bet_nums_ar.push_back(i);
+      placed |= std::uint64_t{1} << i;
     } else {
       chips = 0;
     }
@@ -264,6 +283,8 @@ void Engine::combineOverall(const Spin& sp) {
   if (o.credit < o.cre_min) o.cre_min = o.credit;
   o.dynamics_ar.push_back(o.credit);
   o.cre_finish = o.credit;
+  if (width > 0) overallCarry_.rxBits = proposed;
+  overallCarry_.arBits = o.bet_nums_ar.empty() ? 0 : placed;
 }
 
 }  // namespace korvex

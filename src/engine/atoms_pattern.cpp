@@ -1,6 +1,7 @@
 // Atoms that look for repetition patterns: "Mirror" (palindromes in spins and jumps, and jumps
 // around an earlier occurrence of the newest spin) and "Comb" (partners and A B A / A ... A).
 #include <array>
+#include <cstdint>
 
 #include "helpers.h"
 #include "replay_step.h"
@@ -119,9 +120,16 @@ void runComb(StrategyContext& c) {
   std::array<int, 10> newer;
   std::array<int, 10> older;
   older.fill(-1);
+  std::uint64_t seen = 0;  // table numbers met so far: a first meeting needs no search
   for (int i = 0; i < len; ++i) {
+    const int x = at(i);
+    if (x >= 0 && x < kNumbers && ((seen >> x) & 1U) == 0) {
+      seen |= std::uint64_t{1} << x;
+      newer[static_cast<std::size_t>(i)] = -1;
+      continue;
+    }
     int j = i - 1;
-    while (j >= 0 && at(j) != at(i)) --j;
+    while (j >= 0 && at(j) != x) --j;
     newer[static_cast<std::size_t>(i)] = j;
     if (j >= 0) older[static_cast<std::size_t>(j)] = i;
   }

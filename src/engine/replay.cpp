@@ -430,16 +430,19 @@ void Engine::scoreAtoms(const Spin& sp) {
 
 void Engine::chooseTopAtoms() {
   cTopAtoms = 3;
-  top_Atoms.clear();
+  std::array<std::pair<int, int>, cAtoms_click> candidates;  // (slot, cre_max)
+  std::size_t count = 0;
   for (int t = 0; t < cAtoms_click; ++t) {
     if (!Atoms[static_cast<std::size_t>(t)].ready) continue;
     const tAtom_DB& a = Atom_DB[static_cast<std::size_t>(t)];
-    if ((a.sleepA == 0 && a.cre_max > 0) || a.always_run) top_Atoms.emplace_back(t, a.cre_max);
+    if ((a.sleepA == 0 && a.cre_max > 0) || a.always_run) candidates[count++] = {t, a.cre_max};
   }
-  allTopAtoms = static_cast<int>(top_Atoms.size());
+  allTopAtoms = static_cast<int>(count);
+  // Only the leading cTopAtoms places of the sort are kept, so only their passes are run.
+  const auto kept = std::min(count, static_cast<std::size_t>(cTopAtoms));
+  exchangeSortLeading(std::span(candidates.data(), count), kept);
+  top_Atoms.assign(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept));
   top_3Atoms.clear();
-  exchangeSortDescending(top_Atoms);
-  if (cTopAtoms < static_cast<int>(top_Atoms.size())) top_Atoms.resize(static_cast<std::size_t>(cTopAtoms));
   for (const auto& pair : top_Atoms) top_3Atoms.push_back(pair.first);
   for (int t = 0; t < cAtoms_click; ++t) {
     if (Atom_DB[static_cast<std::size_t>(t)].always_run && !in_array(t, top_3Atoms)) top_3Atoms.push_back(t);

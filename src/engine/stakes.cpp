@@ -22,9 +22,11 @@ int creditLadder(int c, int p) {
   return 100;
 }
 
-void exchangeSortDescending(std::vector<std::pair<int, int>>& pairs) {
+void exchangeSortDescending(std::vector<std::pair<int, int>>& pairs) { exchangeSortLeading(pairs, pairs.size()); }
+
+void exchangeSortLeading(std::span<std::pair<int, int>> pairs, std::size_t leading) {
   const std::size_t count = pairs.size();
-  for (std::size_t i = 0; i + 1 < count; ++i) {
+  for (std::size_t i = 0; i + 1 < count && i < leading; ++i) {
     for (std::size_t j = i + 1; j < count; ++j) {
       if (pairs[i].second < pairs[j].second) std::swap(pairs[i], pairs[j]);
     }

@@ -61,14 +61,25 @@ inline int dist_wheel(int n1, int n2, const Track& wh) {
   return s;
 }
 
-int dist_ar(int n1, int n2, const Track& wh);
+inline int dist_ar(int n1, int n2, const Track& wh) {
+  const int m = wh.size() / 2;
+  const int x = wh.position(n1);
+  const int y = wh.position(n2);
+  if (x == -1 || y == -1) return -200;
+  int r = y - x;
+  if (r > m || r < -m) r += (r <= 0) ? wh.size() : -wh.size();
+  return r;
+}
 
 int wheelFindFar(int i, const Track& wh, int sdvig);
 inline int wheel_find(int n1, const Track& wh, int sdvig) {
   const int p = wh.position(n1);
   const int i = p < 0 ? 0 : p;
-  const int a = i + sdvig;
-  if (a >= 0 && a < wh.size()) return wh.at(a);
+  const int len = wh.size();
+  int a = i + sdvig;
+  if (a < 0) a += len;  // one turn either way covers the shifts the strategies use
+  else if (a >= len) a -= len;
+  if (a >= 0 && a < len) return wh.at(a);
   return wheelFindFar(i, wh, sdvig);
 }
 

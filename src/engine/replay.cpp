@@ -249,7 +249,8 @@ void Engine::runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz) 
     case AtomKind::DCold: runDCold(c); break;
     case AtomKind::None: break;
   }
-  if (!prognoz.empty()) atom.bet_nums_ar = prognoz;
+  // Hand the list over rather than copy it; prognoz is emptied before its next use.
+  if (!prognoz.empty()) atom.bet_nums_ar.swap(prognoz);
 }
 
 // ---- Scoring the advice of the previous spin ---------------------------------------------------

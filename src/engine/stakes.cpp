@@ -14,14 +14,6 @@
 
 namespace korvex {
 
-int creditLadder(int c, int p) {
-  if (c < 350 && p < 10) return 5;
-  if (c < 875 && p < 25) return 10;
-  if (c < 1750 && p < 50) return 25;
-  if (c < 3500 && p < 100) return 50;
-  return 100;
-}
-
 void exchangeSortDescending(std::vector<std::pair<int, int>>& pairs) { exchangeSortLeading(pairs, pairs.size()); }
 
 void exchangeSortLeading(std::span<std::pair<int, int>> pairs, std::size_t leading) {

@@ -10,7 +10,13 @@
 namespace korvex {
 
 // Maximum chips per number for credit c, given the present value p; only ever climbs.
-int creditLadder(int c, int p);
+inline int creditLadder(int c, int p) {
+  if (c < 350 && p < 10) return 5;
+  if (c < 875 && p < 25) return 10;
+  if (c < 1750 && p < 50) return 25;
+  if (c < 3500 && p < 100) return 50;
+  return 100;
+}
 
 // Sorts (key, value) pairs by value, largest first, with the program's exchange sort: for each i,
 // for each later j, swap when the value at i is less than the value at j. Not stable.

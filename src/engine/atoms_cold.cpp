@@ -125,12 +125,15 @@ constexpr std::array<int, kNumbers> kWheelPosition = [] {
   return pos;
 }();
 
-// Bits set in each 7-bit value.
-constexpr std::array<std::uint8_t, 128> kBitsIn7 = [] {
-  std::array<std::uint8_t, 128> out{};
-  for (int v = 0; v < 128; ++v) out[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(bitCount(static_cast<std::uint64_t>(v)));
-  return out;
-}();
+// Adds a 0/1 per lane to counters kept as bit planes (bit p of planes[k] is bit k of lane p's
+// count); the counts here never pass 7, so three planes suffice.
+void addToCounts(std::array<std::uint64_t, 3>& planes, std::uint64_t ones) {
+  const std::uint64_t carry1 = planes[0] & ones;
+  planes[0] ^= ones;
+  const std::uint64_t carry2 = planes[1] & carry1;
+  planes[1] ^= carry1;
+  planes[2] |= carry2;
+}
 }  // namespace
 
 void runPreClos(StrategyContext& c) {
@@ -144,20 +147,20 @@ void runPreClos(StrategyContext& c) {
   }
   const std::uint64_t padded = (byPosition << 3) | (byPosition >> (kNumbers - 3)) | ((byPosition & 7U) << (kNumbers + 3));
 
-  // The sector holding most of the window's numbers, centred on a window number; the oldest wins
-  // a tie, and a number seen twice scores the same both times.
-  int best = -1;
+  // Window numbers within three pockets of every wheel position, all positions at once.
+  std::array<std::uint64_t, 3> hits{};
+  for (int d = 0; d < 7; ++d) addToCounts(hits, padded >> d);
+  // The window's positions whose sector holds most window numbers: keep those with the highest
+  // count, one bit plane at a time from the top.
+  std::uint64_t most = byPosition;
+  for (int k = 2; k >= 0; --k) {
+    if ((most & hits[static_cast<std::size_t>(k)]) != 0) most &= hits[static_cast<std::size_t>(k)];
+  }
+  // The centre is the oldest window spin among them.
   int centre = -1;
-  std::uint64_t tried = 0;
-  for (int i = static_cast<int>(t24.size()) - 1; i >= 0; --i) {
+  for (int i = static_cast<int>(t24.size()) - 1; i >= 0 && centre < 0; --i) {
     const int x = t24[static_cast<std::size_t>(i)];
-    if (x < 0 || x >= kNumbers || ((tried >> x) & 1U) != 0) continue;
-    tried |= std::uint64_t{1} << x;
-    const int hits = kBitsIn7[static_cast<std::size_t>((padded >> kWheelPosition[static_cast<std::size_t>(x)]) & 127U)];
-    if (hits > best) {
-      best = hits;
-      centre = x;
-    }
+    if (x >= 0 && x < kNumbers && ((most >> kWheelPosition[static_cast<std::size_t>(x)]) & 1U) != 0) centre = x;
   }
   if (centre >= 0 && !in_array(centre, c.spin.tablo10())) {
     for (int w = -3; w <= 3; ++w) c.prognoz.push_back(wheel_find(centre, wheel, w));

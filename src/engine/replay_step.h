@@ -82,7 +82,7 @@ class SmallList {
   const int* data() const { return data_.data(); }
 
  private:
-  std::array<int, N> data_{};
+  std::array<int, N> data_;  // only the first size_ are ever read, so never cleared
   std::size_t size_ = 0;
 };
 

@@ -134,4 +134,11 @@ constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   return q;
 }
 
+// The same for ints and a positive divisor, where a 32-bit division does (it costs less).
+constexpr int floorDivInt(int a, int b) {
+  int q = a / b;
+  if (a % b != 0 && a < 0) --q;
+  return q;
+}
+
 }  // namespace korvex

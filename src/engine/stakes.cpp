@@ -97,7 +97,7 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
   if (a.width_bet != 0) {
     const int width = a.width_bet;
     const int bonus = a.cre_max > 500 ? flag_StopWin : 0;
-    const int wb = std::max<int>(1, static_cast<int>(floorDiv(a.bet_comb, width)));
+    const int wb = std::max(1, floorDivInt(a.bet_comb, width));
     int tek_bet = std::max(1, bet5(static_cast<std::int64_t>(wb) * a.coin_4W + bonus, a.cAnPlenMax));
     const int sdvig = std::max(1, 37 / width);
     if (!a.always_run) {
@@ -182,6 +182,9 @@ void Engine::combineOverall(const Spin& sp) {
     const int alwaysCount = static_cast<int>(ar_BetsAlways.size());
     const int alwaysCap = alwaysCount < 3 ? 50 : alwaysCount <= 6 ? 25 : 10;
     const bool recentWin = o.WL.winsInLast(width, 5) != 0;
+    // Each number's share of the progression, divided once rather than per number.
+    const std::int64_t alwaysShare = alwaysCount > 0 ? floorDiv(o.bet_combO, alwaysCount) : 0;
+    const std::int64_t share = floorDiv(o.bet_combO, width);
     o.bet_nums_ar.clear();
     for (std::uint64_t rest = candidates; rest != 0; rest &= rest - 1) {
       int& chips = chipsOf(rest);
@@ -191,9 +194,9 @@ void Engine::combineOverall(const Spin& sp) {
       proposed |= std::uint64_t{1} << i;
       if (cur_atom != -1) continue;  // a single atom's own stakes pass through
       if (always & (std::uint64_t{1} << i)) {
-        chips = bet5(floorDiv(o.bet_combO, alwaysCount) + chips + dop, alwaysCap);
+        chips = bet5(alwaysShare + chips + dop, alwaysCap);
       } else if (recentWin) {
-        chips = bet5(floorDiv(o.bet_combO, width) + chips + dop, o.cAnPlenMaxO);
+        chips = bet5(share + chips + dop, o.cAnPlenMaxO);
       } else {
         chips = 0;
       }

@@ -101,6 +101,7 @@ void runDCold(StrategyContext& c) {
     }
     const int a = spins.back();
     c.debug << a << " >>";
+    std::uint64_t proposed = 0;  // prognoz is empty when a strategy starts; b is a table number
     for (int e : cold) {
       if (e == -1) continue;
       for (int t = -2; t <= 2; ++t) {
@@ -108,7 +109,8 @@ void runDCold(StrategyContext& c) {
         if (y < -18) y += 37;
         if (y > 18) y -= 37;
         const int b = wheel_find(a, wheelTrack(), y);
-        if (in_array(b, c.prognoz)) continue;
+        if ((proposed >> b) & 1U) continue;
+        proposed |= std::uint64_t{1} << b;
         c.debug << b << ".";
         c.prognoz.push_back(b);
       }

@@ -39,7 +39,7 @@ void pushUnique(IntList& list, int x) {
   if (!in_array(x, list)) list.push_back(x);
 }
 
-using Found = SmallList<20>;
+using Found = NumberList<20>;
 
 // Fixed partner numbers of a spin (none for most).
 void appendPartners(Found& out, int spin) {
@@ -137,7 +137,7 @@ void runComb(StrategyContext& c) {
   auto appendFirstTwoNew = [&](Found& list, int from, int to, int step) {
     int appended = 0;
     for (int k = from; k != to + step && appended < 2; k += step) {
-      if (in_array(at(k), list)) continue;
+      if (list.contains(at(k))) continue;
       list.push_back(at(k));
       ++appended;
     }
@@ -159,9 +159,11 @@ void runComb(StrategyContext& c) {
       if (j >= 0 && j < len - 1) appendFirstTwoNew(before, j + 1, len - 1, 1);
     }
   }
+  Found proposed;  // prognoz is empty when a strategy starts
   for (const Found* list : {&partners, &between, &before}) {
     for (int x : *list) {
-      if (in_array(x, c.prognoz)) continue;
+      if (proposed.contains(x)) continue;
+      proposed.push_back(x);
       c.prognoz.push_back(x);
       c.debug << "[" << x << "]";
     }

@@ -86,6 +86,29 @@ class SmallList {
   std::size_t size_ = 0;
 };
 
+// A short list that answers "is x listed" from a bit set when x is a table number.
+template <std::size_t N>
+class NumberList {
+ public:
+  bool contains(int x) const {
+    if (x >= 0 && x < kNumbers) return ((bits_ >> x) & 1U) != 0;
+    for (int y : list_) {
+      if (y == x) return true;
+    }
+    return false;
+  }
+  void push_back(int x) {
+    list_.push_back(x);
+    if (x >= 0 && x < kNumbers) bits_ |= std::uint64_t{1} << x;
+  }
+  const int* begin() const { return list_.begin(); }
+  const int* end() const { return list_.end(); }
+
+ private:
+  SmallList<N> list_;
+  std::uint64_t bits_ = 0;
+};
+
 // What a strategy sees: its record, the spin, and the engine globals it may write.
 struct StrategyContext {
   Engine& engine;

@@ -10,6 +10,7 @@ void OutcomeStrips::clear() {
     if (used_ & (std::uint64_t{1} << k)) strips_[static_cast<std::size_t>(k)].clear();
   }
   used_ = 0;
+  wins_.fill(0);
   length_ = 0;
 }
 

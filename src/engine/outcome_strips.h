@@ -48,8 +48,7 @@ class OutcomeStrips {
     if (length_ == 0 || count <= 0 || v.empty()) return 0;
     const int m = static_cast<int>(v.size());
     const int k = count < m ? count : m;
-    const int total = v.back().winsBefore + (isWin(v.back().mark) ? 1 : 0);
-    return total - v[static_cast<std::size_t>(m - k)].winsBefore;
+    return wins_[static_cast<std::size_t>(strip)] - v[static_cast<std::size_t>(m - k)].winsBefore;
   }
   // The strip as text, or only its last `count` marks.
   std::string text(int strip) const { return tail(strip, length_); }
@@ -64,13 +63,15 @@ class OutcomeStrips {
   [[noreturn]] static void noSuchStrip(int strip);
   static bool isWin(Mark m) { return m == Mark::Win || m == Mark::VirtualWin; }
   void push(int strip, Mark mark) {
-    auto& v = strips_[static_cast<std::size_t>(strip)];
-    const int before = v.empty() ? 0 : v.back().winsBefore + (isWin(v.back().mark) ? 1 : 0);
-    v.push_back(Entry{length_, before, mark});
+    int& wins = wins_[static_cast<std::size_t>(strip)];
+    strips_[static_cast<std::size_t>(strip)].push_back(Entry{length_, wins, mark});
+    if (isWin(mark)) ++wins;
     used_ |= std::uint64_t{1} << strip;
   }
 
   std::array<std::vector<Entry>, kCount> strips_;
+  // Wins stored in each strip so far, kept here so scoring never reads back a strip's cold end.
+  std::array<int, kCount> wins_{};
   std::uint64_t used_ = 0;  // strips holding entries, so clear() touches only those
   int length_ = 0;
 };

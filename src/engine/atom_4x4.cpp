@@ -47,13 +47,19 @@ bool touches(int a, const IntList& group) {
   return false;
 }
 
-// inFIFO_limit(x, list, len_4x4) in place, without allocating once the list has grown.
+// inFIFO_limit(x, list, len_4x4) in place, without allocating once the list has grown: x to the
+// front, the others after it in their order, cut to len_4x4.
 void pushFront(IntList& list, int x) {
-  if (in_array(x, list)) {
-    list = inFIFO_limit(x, list, len_4x4);
+  const auto it = std::find(list.begin(), list.end(), x);
+  if (it == list.end()) {
+    list.insert(list.begin(), x);
+  } else if (std::find(it + 1, list.end(), x) == list.end()) {
+    std::copy_backward(list.begin(), it, it + 1);
+    list.front() = x;
+  } else {
+    list = inFIFO_limit(x, list, len_4x4);  // listed more than once: every copy moves up
     return;
   }
-  list.insert(list.begin(), x);
   if (list.size() > len_4x4) list.resize(len_4x4);
 }
 

@@ -101,6 +101,7 @@ void runDCold(StrategyContext& c) {
     }
     const int a = spins.back();
     c.debug << a << " >>";
+    std::uint64_t proposed = 0;  // prognoz is empty when a strategy starts; b is a table number
     for (int e : cold) {
       if (e == -1) continue;
       for (int t = -2; t <= 2; ++t) {
@@ -108,7 +109,8 @@ void runDCold(StrategyContext& c) {
         if (y < -18) y += 37;
         if (y > 18) y -= 37;
         const int b = wheel_find(a, wheelTrack(), y);
-        if (in_array(b, c.prognoz)) continue;
+        if ((proposed >> b) & 1U) continue;
+        proposed |= std::uint64_t{1} << b;
         c.debug << b << ".";
         c.prognoz.push_back(b);
       }
@@ -117,35 +119,50 @@ void runDCold(StrategyContext& c) {
   c.debug << " DCold ";
 }
 
-// The seven pockets around each number, as a bit set of numbers.
-const std::array<std::uint64_t, kNumbers>& sevenPocketSectors() {
-  static const std::array<std::uint64_t, kNumbers> sectors = [] {
-    std::array<std::uint64_t, kNumbers> s{};
-    for (int x = 0; x < kNumbers; ++x) {
-      for (int w = -3; w <= 3; ++w) s[static_cast<std::size_t>(x)] |= std::uint64_t{1} << wheel_find(x, wheelTrack(), w);
-    }
-    return s;
-  }();
-  return sectors;
+namespace {
+// Wheel positions (index in plane_track) of the numbers 0..36.
+constexpr std::array<int, kNumbers> kWheelPosition = [] {
+  std::array<int, kNumbers> pos{};
+  for (int i = 0; i < kNumbers; ++i) pos[static_cast<std::size_t>(plane_track[static_cast<std::size_t>(i)])] = i;
+  return pos;
+}();
+
+// Adds a 0/1 per lane to counters kept as bit planes (bit p of planes[k] is bit k of lane p's
+// count); the counts here never pass 7, so three planes suffice.
+void addToCounts(std::array<std::uint64_t, 3>& planes, std::uint64_t ones) {
+  const std::uint64_t carry1 = planes[0] & ones;
+  planes[0] ^= ones;
+  const std::uint64_t carry2 = planes[1] & carry1;
+  planes[1] ^= carry1;
+  planes[2] |= carry2;
 }
+}  // namespace
 
 void runPreClos(StrategyContext& c) {
   const auto t24 = c.spin.t24();
   const Track& wheel = wheelTrack();
-  const auto& sectors = sevenPocketSectors();
-  std::uint64_t seen = 0;
-  for (int x : t24) seen |= std::uint64_t{1} << x;
+  // The window's numbers by wheel position, padded with three positions on each side so the seven
+  // pockets around position p are bits p..p+6, wrapping round the wheel.
+  std::uint64_t byPosition = 0;
+  for (std::uint64_t rest = c.spin.seen24; rest != 0; rest &= rest - 1) {
+    byPosition |= std::uint64_t{1} << kWheelPosition[static_cast<std::size_t>(std::countr_zero(rest))];
+  }
+  const std::uint64_t padded = (byPosition << 3) | (byPosition >> (kNumbers - 3)) | ((byPosition & 7U) << (kNumbers + 3));
 
-  int best = -1;
+  // Window numbers within three pockets of every wheel position, all positions at once.
+  std::array<std::uint64_t, 3> hits{};
+  for (int d = 0; d < 7; ++d) addToCounts(hits, padded >> d);
+  // The window's positions whose sector holds most window numbers: keep those with the highest
+  // count, one bit plane at a time from the top.
+  std::uint64_t most = byPosition;
+  for (int k = 2; k >= 0; --k) {
+    if ((most & hits[static_cast<std::size_t>(k)]) != 0) most &= hits[static_cast<std::size_t>(k)];
+  }
+  // The centre is the oldest window spin among them.
   int centre = -1;
-  for (int i = static_cast<int>(t24.size()) - 1; i >= 0; --i) {
+  for (int i = static_cast<int>(t24.size()) - 1; i >= 0 && centre < 0; --i) {
     const int x = t24[static_cast<std::size_t>(i)];
-    // The seven sector numbers are distinct, so hits is how many of them the window holds.
-    const int hits = bitCount(sectors[static_cast<std::size_t>(x)] & seen);
-    if (hits > best) {
-      best = hits;
-      centre = x;
-    }
+    if (x >= 0 && x < kNumbers && ((most >> kWheelPosition[static_cast<std::size_t>(x)]) & 1U) != 0) centre = x;
   }
   if (centre >= 0 && !in_array(centre, c.spin.tablo10())) {
     for (int w = -3; w <= 3; ++w) c.prognoz.push_back(wheel_find(centre, wheel, w));

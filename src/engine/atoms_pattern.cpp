@@ -1,6 +1,7 @@
 // Atoms that look for repetition patterns: "Mirror" (palindromes in spins and jumps, and jumps
 // around an earlier occurrence of the newest spin) and "Comb" (partners and A B A / A ... A).
 #include <array>
+#include <cstdint>
 
 #include "helpers.h"
 #include "replay_step.h"
@@ -38,20 +39,7 @@ void pushUnique(IntList& list, int x) {
   if (!in_array(x, list)) list.push_back(x);
 }
 
-using Spins = SmallList<10>;
-using Found = SmallList<20>;
-
-// Appends the first numbers of `collected` not yet in `list` (as the list grows), at most two.
-void appendFirstTwoNew(Found& list, const Spins& collected) {
-  int appended = 0;
-  for (int x : collected) {
-    if (appended == 2) break;
-    if (!in_array(x, list)) {
-      list.push_back(x);
-      ++appended;
-    }
-  }
-}
+using Found = NumberList<20>;
 
 // Fixed partner numbers of a spin (none for most).
 void appendPartners(Found& out, int spin) {
@@ -128,42 +116,54 @@ void runComb(StrategyContext& c) {
   const int len = static_cast<int>(t10.size());
   auto at = [&](int i) { return t10[static_cast<std::size_t>(i)]; };
 
+  // The nearest newer and older occurrence of each spin of the window (-1: none).
+  std::array<int, 10> newer;
+  std::array<int, 10> older;
+  older.fill(-1);
+  std::uint64_t seen = 0;  // table numbers met so far: a first meeting needs no search
+  for (int i = 0; i < len; ++i) {
+    const int x = at(i);
+    if (x >= 0 && x < kNumbers && ((seen >> x) & 1U) == 0) {
+      seen |= std::uint64_t{1} << x;
+      newer[static_cast<std::size_t>(i)] = -1;
+      continue;
+    }
+    int j = i - 1;
+    while (j >= 0 && at(j) != x) --j;
+    newer[static_cast<std::size_t>(i)] = j;
+    if (j >= 0) older[static_cast<std::size_t>(j)] = i;
+  }
+  // Appends the first two spins of positions from..to (stepping by `step`) not yet in `list`.
+  auto appendFirstTwoNew = [&](Found& list, int from, int to, int step) {
+    int appended = 0;
+    for (int k = from; k != to + step && appended < 2; k += step) {
+      if (list.contains(at(k))) continue;
+      list.push_back(at(k));
+      ++appended;
+    }
+  };
+
   Found partners;
   appendPartners(partners, at(0));
   appendPartners(partners, at(1));
 
   Found between;  // A B A: the spins between two occurrences, oldest first
-  if (len > 2) {
-    for (int i = len - 1; i >= 2; --i) {
-      const int a = at(i);
-      Spins collected;
-      bool repeated = false;
-      for (int j = i - 1; j >= 0; --j) {
-        if (at(j) == a) {
-          repeated = true;
-          break;
-        }
-        collected.push_back(at(j));
-      }
-      if (repeated && !collected.empty()) appendFirstTwoNew(between, collected);
-    }
+  for (int i = len - 1; i >= 2; --i) {
+    const int j = newer[static_cast<std::size_t>(i)];
+    if (j >= 0 && j < i - 1) appendFirstTwoNew(between, i - 1, j + 1, -1);
   }
   Found before;  // A ... A: the spins before the older occurrence, newest first
   if (len > 5) {
     for (int i = 0; i <= len - 2; ++i) {
-      const int a = at(i);
-      for (int j = i + 1; j < len; ++j) {
-        if (at(j) != a) continue;
-        Spins collected;
-        for (int k = j + 1; k < len; ++k) collected.push_back(at(k));
-        appendFirstTwoNew(before, collected);
-        break;
-      }
+      const int j = older[static_cast<std::size_t>(i)];
+      if (j >= 0 && j < len - 1) appendFirstTwoNew(before, j + 1, len - 1, 1);
     }
   }
+  Found proposed;  // prognoz is empty when a strategy starts
   for (const Found* list : {&partners, &between, &before}) {
     for (int x : *list) {
-      if (in_array(x, c.prognoz)) continue;
+      if (proposed.contains(x)) continue;
+      proposed.push_back(x);
       c.prognoz.push_back(x);
       c.debug << "[" << x << "]";
     }

@@ -1,5 +1,7 @@
 // Atoms that bet on five-pocket sectors: "S-Hot" (two spins that landed close together),
 // "Math-2" (where the last three jumps lead back to) and "Signatur" (a jump that repeated).
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 
@@ -53,6 +55,23 @@ void runMath2(StrategyContext& c) {
   c.debug << " TR: " << x << "/" << y << "/" << z << " = " << back << " Math2 ";
 }
 
+namespace {
+// Jump buckets (jump + 18) of a five-pocket sector seen from a spin whose jump to the sector's
+// centre has bucket k: the jumps k - 2 .. k + 2, each brought back into -18..18 round the wheel.
+constexpr std::array<std::uint64_t, kNumbers> kSectorJumps = [] {
+  std::array<std::uint64_t, kNumbers> out{};
+  for (int k = 0; k < kNumbers; ++k) {
+    for (int i = -2; i <= 2; ++i) {
+      int d = k - 18 + i;
+      if (d > 18) d -= kNumbers;
+      if (d < -18) d += kNumbers;
+      out[static_cast<std::size_t>(k)] |= std::uint64_t{1} << (d + 18);
+    }
+  }
+  return out;
+}();
+}  // namespace
+
 void runSignatur(StrategyContext& c) {
   const auto t10 = c.spin.tablo10();
   if (t10.size() < 3) return;
@@ -60,26 +79,23 @@ void runSignatur(StrategyContext& c) {
   const int s0 = t10[0];
   const int s1 = t10[1];
   const int s2 = t10[2];
-  SmallList<5> sector0;
-  SmallList<5> sector1;
-  appendSector(sector0, s0, wheel);
-  appendSector(sector1, s1, wheel);
-  // Jumps as bit sets, jump j at bit j + 18.
-  std::uint64_t j1 = 0;
-  std::uint64_t j2 = 0;
-  for (int e : sector0) j1 |= std::uint64_t{1} << (dist_wheel(s1, e, wheel) + 18);
-  for (int e : sector1) j2 |= std::uint64_t{1} << (dist_wheel(s2, e, wheel) + 18);
+  // Jumps from s1 into the sector around s0, and from s2 into the sector around s1, as bit sets
+  // (jump j at bit j + 18).
+  const std::uint64_t j1 = kSectorJumps[static_cast<std::size_t>(dist_wheel(s1, s0, wheel) + 18)];
+  const std::uint64_t j2 = kSectorJumps[static_cast<std::size_t>(dist_wheel(s2, s1, wheel) + 18)];
   const std::uint64_t common = j1 & j2;
 
   // The common jump smallest in size; between -k and +k the negative one.
   int& AX = c.atom.AX;
   AX = -100;
-  for (int size = 0; size <= 18 && AX == -100; ++size) {
-    if (common & (std::uint64_t{1} << (18 - size))) {
-      AX = -size;
-    } else if (common & (std::uint64_t{1} << (18 + size))) {
-      AX = size;
-    }
+  const std::uint64_t negative = common & ((std::uint64_t{1} << 19) - 1);  // bit 18 - size
+  const std::uint64_t positive = common >> 18;                             // bit size
+  const int negSize = negative != 0 ? 18 - (63 - std::countl_zero(negative)) : 99;
+  const int posSize = positive != 0 ? std::countr_zero(positive) : 99;
+  if (negSize <= posSize && negSize != 99) {
+    AX = -negSize;
+  } else if (posSize != 99) {
+    AX = posSize;
   }
   if (AX == 0) AX = -100;  // a common jump of 0 suppresses the prediction
   if (AX != -100) {

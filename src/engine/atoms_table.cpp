@@ -64,8 +64,7 @@ constexpr Lines kLines = [] {
 void runNet(StrategyContext& c) {
   const auto t10 = c.spin.tablo10();
   if (t10.size() < 2) return;
-  std::uint64_t recent = 0;
-  for (int x : c.spin.t24()) recent |= std::uint64_t{1} << x;
+  const std::uint64_t recent = c.spin.seen24;
   // Sleepers (absent from the last 24 spins) sharing a column or a dozen with one of the two
   // newest spins, in ascending order.
   std::uint64_t lines = 0;
@@ -75,9 +74,7 @@ void runNet(StrategyContext& c) {
   }
   const std::uint64_t chosen = lines & ~recent;
   if (bitCount(chosen) <= 20) {  // too wide a net bets nothing
-    for (int e = 0; e < kNumbers; ++e) {
-      if (chosen & (std::uint64_t{1} << e)) c.prognoz.push_back(e);
-    }
+    for (std::uint64_t rest = chosen; rest != 0; rest &= rest - 1) c.prognoz.push_back(std::countr_zero(rest));
   }
   c.debug << " Net ";
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,6 +58,10 @@ class Engine {
   // Skip building debug text that a later spin of the same replay throws away. Turning it off
   // changes no result, only the work done; tests compare both ways.
   bool trimDebugWork = true;
+  // Let a replayed spin reuse what an earlier step of the same replay worked out about a list
+  // (its numbers as a bit set, its width, the chips staked) instead of scanning it again. Turning
+  // it off changes no result, only the work done; tests compare both ways.
+  bool reuseStepSummaries = true;
 
   // Resets slot numAtom (0..9), or all ten when negative; re-labels the placeholder slots.
   void initAtoms(int numAtom);
@@ -87,7 +92,36 @@ class Engine {
  private:
   void newOverallMaximum(const Spin& sp);
   void decideDebugWork(Spin& sp, int main_prohod) const;
+  std::uint64_t alwaysBets() const;  // ar_BetsAlways as a set
 
+  // What stakeAtom leaves for the next scoring of a slot: bet_nums_RX as a set and the chips in
+  // bet_money_ar. Only the replay fills it (replaying_), and initAtoms forgets it, so a step
+  // called from outside always reads the records themselves.
+  struct StakeCarry {
+    bool valid = false;
+    std::uint64_t rxBits = 0;
+    int rxWidth = 0;
+    int staked = 0;
+  };
+  void forgetCarries() {
+    for (StakeCarry& c : stakeCarry_) c.valid = false;
+    overallCarry_.valid = false;
+  }
+
+  // The replay's running view of the overall lists, so no step rescans them: ar_BetsAlways and the
+  // numbers that may hold overall chips (both emptied every spin), and the overall proposal and
+  // its copy as sets. Only the replay fills it; a step called from outside reads the records.
+  struct OverallCarry {
+    bool valid = false;
+    std::uint64_t always = 0;
+    std::uint64_t chipped = 0;
+    std::uint64_t arBits = 0;
+    std::uint64_t rxBits = 0;
+  };
+
+  bool replaying_ = false;
+  OverallCarry overallCarry_{};
+  std::array<StakeCarry, cAtoms_click> stakeCarry_{};
   int tekLen_ = 0;
   std::array<int, 37> jumpLastZeroed_{};  // see Spin::jumpLastZeroed
   std::array<AtomKind, cAtoms_click> kinds_{};

@@ -29,16 +29,6 @@ int Track::foreignPosition(int n) const {
 
 void detail::noSuchColumn(int c) { throw std::logic_error("no column " + std::to_string(c)); }
 
-int dist_ar(int n1, int n2, const Track& wh) {
-  const int m = wh.size() / 2;
-  const int x = wh.position(n1);
-  const int y = wh.position(n2);
-  if (x == -1 || y == -1) return -200;
-  int r = y - x;
-  if (std::abs(r) > m) r += (r <= 0) ? wh.size() : -wh.size();
-  return r;
-}
-
 int wheelFindFar(int i, const Track& wh, int sdvig) {
   const int len = wh.size();
   if (len == 0) throw std::logic_error("wheel_find on an empty track");
@@ -87,6 +77,20 @@ int sizeBetsField(std::span<const int> arTmp) {
     }
   }
   return count;
+}
+
+NumberSet numberSetOf(std::span<const int> list) {
+  NumberSet out;
+  bool onTable = true;
+  for (int v : list) {
+    if (v < 0 || v >= kNumbers) {
+      onTable = false;
+      continue;
+    }
+    out.bits |= std::uint64_t{1} << v;
+  }
+  out.width = onTable ? bitCount(out.bits) : sizeBetsField(list);
+  return out;
 }
 
 int sum_win_change(std::string_view s1, int ls) {

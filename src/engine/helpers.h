@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -60,14 +61,25 @@ inline int dist_wheel(int n1, int n2, const Track& wh) {
   return s;
 }
 
-int dist_ar(int n1, int n2, const Track& wh);
+inline int dist_ar(int n1, int n2, const Track& wh) {
+  const int m = wh.size() / 2;
+  const int x = wh.position(n1);
+  const int y = wh.position(n2);
+  if (x == -1 || y == -1) return -200;
+  int r = y - x;
+  if (r > m || r < -m) r += (r <= 0) ? wh.size() : -wh.size();
+  return r;
+}
 
 int wheelFindFar(int i, const Track& wh, int sdvig);
 inline int wheel_find(int n1, const Track& wh, int sdvig) {
   const int p = wh.position(n1);
   const int i = p < 0 ? 0 : p;
-  const int a = i + sdvig;
-  if (a >= 0 && a < wh.size()) return wh.at(a);
+  const int len = wh.size();
+  int a = i + sdvig;
+  if (a < 0) a += len;  // one turn either way covers the shifts the strategies use
+  else if (a >= len) a -= len;
+  if (a >= 0 && a < len) return wh.at(a);
   return wheelFindFar(i, wh, sdvig);
 }
 
@@ -89,6 +101,20 @@ inline int bet5(std::int64_t sum, int AnPlen) {
   return static_cast<int>(c < AnPlen ? c : AnPlen);
 }
 int sizeBetsField(std::span<const int> arTmp);
+
+// The table numbers of a list as a bit set, and its width as sizeBetsField counts it.
+struct NumberSet {
+  std::uint64_t bits = 0;
+  int width = 0;
+  bool has(int n) const { return n >= 0 && n < kNumbers && ((bits >> n) & 1U) != 0; }
+};
+NumberSet numberSetOf(std::span<const int> list);
+
+// Zeroes the entries of `numbers` (a bit set of table numbers) in a 37-entry array.
+template <typename Array>
+void clearChips(Array& chips, std::uint64_t numbers) {
+  for (; numbers != 0; numbers &= numbers - 1) chips[static_cast<std::size_t>(std::countr_zero(numbers))] = 0;
+}
 // Wins ("W" or "w") among the last ls scored marks of an outcome text; "➩" marks do not count.
 int sum_win_change(std::string_view s1, int ls);
 
@@ -105,6 +131,13 @@ constexpr int bitCount(std::uint64_t x) {
 constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+// The same for ints and a positive divisor, where a 32-bit division does (it costs less).
+constexpr int floorDivInt(int a, int b) {
+  int q = a / b;
+  if (a % b != 0 && a < 0) --q;
   return q;
 }
 

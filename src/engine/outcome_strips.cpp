@@ -10,21 +10,14 @@ void OutcomeStrips::clear() {
     if (used_ & (std::uint64_t{1} << k)) strips_[static_cast<std::size_t>(k)].clear();
   }
   used_ = 0;
+  wins_.fill(0);
   length_ = 0;
 }
 
-int OutcomeStrips::winsInLast(int strip, int count) const {
-  if (strip < 0 || strip >= kCount) throw std::out_of_range("no outcome strip " + std::to_string(strip));
-  const auto& v = strips_[static_cast<std::size_t>(strip)];
-  if (length_ == 0 || count <= 0 || v.empty()) return 0;
-  const int m = static_cast<int>(v.size());
-  const int k = std::min(count, m);
-  const int total = v.back().winsBefore + (isWin(v.back().mark) ? 1 : 0);
-  return total - v[static_cast<std::size_t>(m - k)].winsBefore;
-}
+void OutcomeStrips::noSuchStrip(int strip) { throw std::out_of_range("no outcome strip " + std::to_string(strip)); }
 
 std::string OutcomeStrips::tail(int strip, int count) const {
-  if (strip < 0 || strip >= kCount) throw std::out_of_range("no outcome strip " + std::to_string(strip));
+  if (strip < 0 || strip >= kCount) noSuchStrip(strip);
   const auto& v = strips_[static_cast<std::size_t>(strip)];
   const int start = std::max(0, length_ - std::max(count, 0));
   auto it = std::lower_bound(v.begin(), v.end(), start, [](const Entry& e, int p) { return e.pos < p; });

@@ -42,7 +42,14 @@ class OutcomeStrips {
   // Marks in every strip (all strips have the same length).
   int length() const { return length_; }
   // sum_win_change over strip `strip`: wins among its last `count` marks that are not "➩".
-  int winsInLast(int strip, int count) const;
+  int winsInLast(int strip, int count) const {
+    if (strip < 0 || strip >= kCount) noSuchStrip(strip);
+    const auto& v = strips_[static_cast<std::size_t>(strip)];
+    if (length_ == 0 || count <= 0 || v.empty()) return 0;
+    const int m = static_cast<int>(v.size());
+    const int k = count < m ? count : m;
+    return wins_[static_cast<std::size_t>(strip)] - v[static_cast<std::size_t>(m - k)].winsBefore;
+  }
   // The strip as text, or only its last `count` marks.
   std::string text(int strip) const { return tail(strip, length_); }
   std::string tail(int strip, int count) const;
@@ -53,15 +60,18 @@ class OutcomeStrips {
     int winsBefore;  // wins among the stored marks before this one
     Mark mark;
   };
+  [[noreturn]] static void noSuchStrip(int strip);
   static bool isWin(Mark m) { return m == Mark::Win || m == Mark::VirtualWin; }
   void push(int strip, Mark mark) {
-    auto& v = strips_[static_cast<std::size_t>(strip)];
-    const int before = v.empty() ? 0 : v.back().winsBefore + (isWin(v.back().mark) ? 1 : 0);
-    v.push_back(Entry{length_, before, mark});
+    int& wins = wins_[static_cast<std::size_t>(strip)];
+    strips_[static_cast<std::size_t>(strip)].push_back(Entry{length_, wins, mark});
+    if (isWin(mark)) ++wins;
     used_ |= std::uint64_t{1} << strip;
   }
 
   std::array<std::vector<Entry>, kCount> strips_;
+  // Wins stored in each strip so far, kept here so scoring never reads back a strip's cold end.
+  std::array<int, kCount> wins_{};
   std::uint64_t used_ = 0;  // strips holding entries, so clear() touches only those
   int length_ = 0;
 };

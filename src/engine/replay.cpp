@@ -68,7 +68,10 @@ Engine::Engine() {
 
 void Engine::initAtoms(int numAtom) {
   for (int i = 0; i < cAtoms_click; ++i) {
-    if (numAtom < 0 || numAtom == i) resetAtomSlot(Atom_DB[static_cast<std::size_t>(i)], i);
+    if (numAtom < 0 || numAtom == i) {
+      resetAtomSlot(Atom_DB[static_cast<std::size_t>(i)], i);
+      stakeCarry_[static_cast<std::size_t>(i)].valid = false;
+    }
   }
   for (int i = cAtoms_click; i < cAtoms_all; ++i) {
     tAtom_DB& a = Atom_DB[static_cast<std::size_t>(i)];
@@ -107,12 +110,31 @@ void Engine::Spin::setHistory(std::span<const int> history) {
   const int len = static_cast<int>(history.size());
   len24 = std::min(24, len);
   len10 = std::min(10, len);
-  for (int i = 0; i < len24; ++i) tablo24[static_cast<std::size_t>(i)] = history[static_cast<std::size_t>(len - 1 - i)];
+  seen24 = 0;
+  for (int i = 0; i < len24; ++i) {
+    const int x = history[static_cast<std::size_t>(len - 1 - i)];
+    tablo24[static_cast<std::size_t>(i)] = x;
+    if (x >= 0 && x < kNumbers) seen24 |= std::uint64_t{1} << x;
+  }
 }
 
 // ---- processCALC ------------------------------------------------------------------------------
 
 void Engine::processCALC(int main_prohod) {
+  // Carries live for one replay only, even when a step throws.
+  struct ReplayScope {
+    Engine& e;
+    explicit ReplayScope(Engine& engine) : e(engine) {
+      e.forgetCarries();
+      e.replaying_ = e.reuseStepSummaries;
+    }
+    ~ReplayScope() {
+      e.replaying_ = false;
+      e.forgetCarries();
+    }
+    ReplayScope(const ReplayScope&) = delete;
+    ReplayScope& operator=(const ReplayScope&) = delete;
+  } scope(*this);
   fl_Calc = true;
   fl_Enter_num = false;
   calc_busy = 1;
@@ -124,6 +146,7 @@ void Engine::processCALC(int main_prohod) {
   for (int i = 0; i < cAtoms_click; ++i) kinds_[static_cast<std::size_t>(i)] = atomKindOf(Atoms[static_cast<std::size_t>(i)].name);
 
   const int n = static_cast<int>(ar_Stat.size());
+  overallCarry_ = OverallCarry{replaying_, 0, 0, 0, 0};  // initOVERALL emptied both lists
   jumpLastZeroed_.fill(-1);
   IntList prognoz;
   prognoz.reserve(64);
@@ -156,6 +179,8 @@ void Engine::processCALC(int main_prohod) {
     decideDebugWork(sp, main_prohod);
 
     scoreOverall(sp);  // may start afresh at a new overall maximum, emptying ar_Stat_tek
+    overallCarry_.always = 0;   // ar_BetsAlways was emptied above
+    overallCarry_.chipped = 0;  // and the overall chips by the scoring
     scoreAtoms(sp);
     chooseTopAtoms();
     sp.setHistory(std::span<const int>(ar_Stat.data(), static_cast<std::size_t>(tekLen_)));
@@ -224,7 +249,8 @@ void Engine::runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz) 
     case AtomKind::DCold: runDCold(c); break;
     case AtomKind::None: break;
   }
-  if (!prognoz.empty()) atom.bet_nums_ar = prognoz;
+  // Hand the list over rather than copy it; prognoz is emptied before its next use.
+  if (!prognoz.empty()) atom.bet_nums_ar.swap(prognoz);
 }
 
 // ---- Scoring the advice of the previous spin ---------------------------------------------------
@@ -245,16 +271,20 @@ void Engine::scoreOverall(const Spin& sp) {
   }
   o.bet_money_ar_old = o.bet_money_ar;
 
+  // In a replay both lists are ascending table numbers that combineOverall left as sets.
+  const OverallCarry& carry = overallCarry_;
   Mark mark = Mark::None;
   if (!o.bet_nums_RX.empty()) {
-    o.width_bet = sizeBetsField(o.bet_nums_RX);
-    mark = in_array(spin, o.bet_nums_RX) ? Mark::VirtualWin : Mark::VirtualLoss;
+    o.width_bet = carry.valid ? bitCount(carry.rxBits) : sizeBetsField(o.bet_nums_RX);
+    const bool hit = carry.valid ? ((carry.rxBits >> spin) & 1U) != 0 : in_array(spin, o.bet_nums_RX);
+    mark = hit ? Mark::VirtualWin : Mark::VirtualLoss;
   }
   if (!o.bet_nums_ar.empty()) {
-    const int width = sizeBetsField(o.bet_nums_ar);
+    const int width = carry.valid ? bitCount(carry.arBits) : sizeBetsField(o.bet_nums_ar);
     o.width_bet = width;
     o.bet_combO += width;
-    if (in_array(spin, o.bet_nums_ar)) {
+    const bool hit = carry.valid ? ((carry.arBits >> spin) & 1U) != 0 : in_array(spin, o.bet_nums_ar);
+    if (hit) {
       mark = Mark::Win;
       hist << "W";
       o.bet_winO -= 1;
@@ -283,7 +313,12 @@ void Engine::scoreOverall(const Spin& sp) {
     o.stop_loss = -500;
   }
   o.bet_nums_ar.clear();
-  o.bet_money_ar.fill(0);
+  if (carry.valid) {
+    clearChips(o.bet_money_ar, carry.arBits);  // chips sit on the proposal only
+  } else {
+    o.bet_money_ar.fill(0);
+  }
+  overallCarry_.arBits = 0;
   if (o.bet_combO < 1) o.bet_combO = 1;
   if (o.bet_winO < 0) o.bet_winO = 0;
   o.cAnPlenMaxO = creditLadder(o.credit, o.cAnPlenMaxO);
@@ -315,21 +350,28 @@ void Engine::scoreAtoms(const Spin& sp) {
     DebugText hist(a.debug_histA, sp.keepsHistoryOf(t));
     hist << " \xE2\x97\xAF" << spin;  // " ◯"
 
+    StakeCarry& carry = stakeCarry_[static_cast<std::size_t>(t)];
     a.width_bet = 0;
     Mark mark = Mark::None;
     if (!a.bet_nums_RX.empty()) {
-      a.width_bet = sizeBetsField(a.bet_nums_RX);
+      a.width_bet = carry.valid ? carry.rxWidth : sizeBetsField(a.bet_nums_RX);
       hist << (a.bet_nums_ar.empty() ? " \xE2\x97\xAB" : " \xE2\x97\xA7");  // " ◫" : " ◧"
-      mark = in_array(spin, a.bet_nums_RX) ? Mark::VirtualWin : Mark::VirtualLoss;
+      const bool hit = carry.valid ? ((carry.rxBits >> spin) & 1U) != 0 : in_array(spin, a.bet_nums_RX);
+      mark = hit ? Mark::VirtualWin : Mark::VirtualLoss;
     }
     a.creditT = a.credit;
     int stake = 0;
-    for (int m : a.bet_money_ar) stake += m;
+    if (carry.valid) {
+      stake = carry.staked;
+    } else {
+      for (int m : a.bet_money_ar) stake += m;
+    }
     if (stake > 0) {
-      // After a placed stake the proposal and its copy are the same list.
-      if (a.bet_nums_ar != a.bet_nums_RX) a.width_bet = sizeBetsField(a.bet_nums_ar);
+      // After a placed stake the proposal and its copy are the same list (the carry knows it).
+      if (!carry.valid && a.bet_nums_ar != a.bet_nums_RX) a.width_bet = sizeBetsField(a.bet_nums_ar);
       a.bet_comb += a.width_bet;
-      if (in_array(spin, a.bet_nums_ar)) {
+      const bool hit = carry.valid ? ((carry.rxBits >> spin) & 1U) != 0 : in_array(spin, a.bet_nums_ar);
+      if (hit) {
         mark = Mark::Win;
         a.bet_win -= 1;
         a.bet_comb -= 37;
@@ -372,7 +414,13 @@ void Engine::scoreAtoms(const Spin& sp) {
       a.ar4x4bet.clear();
     }
     a.bet_nums_ar.clear();
-    a.bet_money_ar.fill(0);
+    if (carry.valid) {
+      // The chips sit on the staked numbers only.
+      if (carry.staked != 0) clearChips(a.bet_money_ar, carry.rxBits);
+    } else {
+      a.bet_money_ar.fill(0);
+    }
+    carry.staked = 0;
     if (a.bet_comb < 1) a.bet_comb = 1;
     if (a.bet_win < 0) a.bet_win = 1;
     a.cAnPlenMax = creditLadder(a.credit, a.cAnPlenMax);
@@ -383,16 +431,19 @@ void Engine::scoreAtoms(const Spin& sp) {
 
 void Engine::chooseTopAtoms() {
   cTopAtoms = 3;
-  top_Atoms.clear();
+  std::array<std::pair<int, int>, cAtoms_click> candidates;  // (slot, cre_max)
+  std::size_t count = 0;
   for (int t = 0; t < cAtoms_click; ++t) {
     if (!Atoms[static_cast<std::size_t>(t)].ready) continue;
     const tAtom_DB& a = Atom_DB[static_cast<std::size_t>(t)];
-    if ((a.sleepA == 0 && a.cre_max > 0) || a.always_run) top_Atoms.emplace_back(t, a.cre_max);
+    if ((a.sleepA == 0 && a.cre_max > 0) || a.always_run) candidates[count++] = {t, a.cre_max};
   }
-  allTopAtoms = static_cast<int>(top_Atoms.size());
+  allTopAtoms = static_cast<int>(count);
+  // Only the leading cTopAtoms places of the sort are kept, so only their passes are run.
+  const auto kept = std::min(count, static_cast<std::size_t>(cTopAtoms));
+  exchangeSortLeading(std::span(candidates.data(), count), kept);
+  top_Atoms.assign(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept));
   top_3Atoms.clear();
-  exchangeSortDescending(top_Atoms);
-  if (cTopAtoms < static_cast<int>(top_Atoms.size())) top_Atoms.resize(static_cast<std::size_t>(cTopAtoms));
   for (const auto& pair : top_Atoms) top_3Atoms.push_back(pair.first);
   for (int t = 0; t < cAtoms_click; ++t) {
     if (Atom_DB[static_cast<std::size_t>(t)].always_run && !in_array(t, top_3Atoms)) top_3Atoms.push_back(t);

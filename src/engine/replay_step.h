@@ -20,6 +20,7 @@ struct Engine::Spin {
   std::span<const int> tek;  // ar_Stat_tek: spins 0..s, or empty after a new overall maximum
   std::array<int, 24> tablo24{};  // newest first
   int len24 = 0;
+  std::uint64_t seen24 = 0;  // the table numbers among the last 24 spins, as a bit set
   int len10 = 0;
   // What this spin writes into debug texts that a later spin empties is never read, so it is not
   // written: debuginfo is emptied every spin; the history lines by a later scoring of their record.
@@ -81,8 +82,31 @@ class SmallList {
   const int* data() const { return data_.data(); }
 
  private:
-  std::array<int, N> data_{};
+  std::array<int, N> data_;  // only the first size_ are ever read, so never cleared
   std::size_t size_ = 0;
+};
+
+// A short list that answers "is x listed" from a bit set when x is a table number.
+template <std::size_t N>
+class NumberList {
+ public:
+  bool contains(int x) const {
+    if (x >= 0 && x < kNumbers) return ((bits_ >> x) & 1U) != 0;
+    for (int y : list_) {
+      if (y == x) return true;
+    }
+    return false;
+  }
+  void push_back(int x) {
+    list_.push_back(x);
+    if (x >= 0 && x < kNumbers) bits_ |= std::uint64_t{1} << x;
+  }
+  const int* begin() const { return list_.begin(); }
+  const int* end() const { return list_.end(); }
+
+ private:
+  SmallList<N> list_;
+  std::uint64_t bits_ = 0;
 };
 
 // What a strategy sees: its record, the spin, and the engine globals it may write.

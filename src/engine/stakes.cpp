@@ -3,61 +3,101 @@
 #include "stakes.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "helpers.h"
 #include "replay_step.h"
 
 namespace korvex {
 
-int creditLadder(int c, int p) {
-  if (c < 350 && p < 10) return 5;
-  if (c < 875 && p < 25) return 10;
-  if (c < 1750 && p < 50) return 25;
-  if (c < 3500 && p < 100) return 50;
-  return 100;
-}
+void exchangeSortDescending(std::vector<std::pair<int, int>>& pairs) { exchangeSortLeading(pairs, pairs.size()); }
 
-void exchangeSortDescending(std::vector<std::pair<int, int>>& pairs) {
+void exchangeSortLeading(std::span<std::pair<int, int>> pairs, std::size_t leading) {
   const std::size_t count = pairs.size();
-  for (std::size_t i = 0; i + 1 < count; ++i) {
+  for (std::size_t i = 0; i + 1 < count && i < leading; ++i) {
     for (std::size_t j = i + 1; j < count; ++j) {
       if (pairs[i].second < pairs[j].second) std::swap(pairs[i], pairs[j]);
     }
   }
 }
 
+namespace {
+// 4x4 stakes each listing of a number from its group weight: every group member that the list
+// holds gets that stake once per listing. Returns the chips placed.
+int stakeFourByFour(tAtom_DB& a, std::span<const int> listings, int wb) {
+  std::array<int, kNumbers> count{};  // listings per number (the list holds table numbers)
+  for (int x : listings) ++count[static_cast<std::size_t>(x)];
+  int total = 0;
+  for (std::size_t g = 0; g < a.ar4x4.size(); ++g) {
+    const IntList& group = a.ar4x4[g];
+    const IntList* weights = g < a.ar4x4bet.size() ? &a.ar4x4bet[g] : nullptr;
+    for (std::size_t p = 0; p < group.size(); ++p) {
+      const int x = group[p];
+      if (x < 0 || x >= kNumbers || count[static_cast<std::size_t>(x)] == 0) continue;
+      int stake = 1;
+      if (weights != nullptr && p < weights->size()) {
+        stake = bet5(static_cast<std::int64_t>((*weights)[p]) + wb, a.cAnPlenMax);
+      }
+      stake = std::max(1, stake) * count[static_cast<std::size_t>(x)];
+      a.bet_money_ar[static_cast<std::size_t>(x)] += stake;
+      total += stake;
+    }
+  }
+  return total;
+}
+}  // namespace
+
+std::uint64_t Engine::alwaysBets() const {
+  if (overallCarry_.valid) return overallCarry_.always;
+  std::uint64_t always = 0;
+  for (int x : ar_BetsAlways) always |= std::uint64_t{1} << x;
+  return always;
+}
+
 void Engine::stakeAtom(int slot, const Spin& sp) {
   tAtom_DB& a = Atom_DB[static_cast<std::size_t>(slot)];
   tBets_OVERALL& o = Bets_OVERALL;
   DebugText debug(debuginfo, sp.keepsDebug);
+  StakeCarry& carry = stakeCarry_[static_cast<std::size_t>(slot)];
 
   a.bet_nums_RX.clear();
-  a.bet_money_ar.fill(0);
+  // In a replay the carry knows when the scoring has left no chips (clearing costs more than asking).
+  if (!(carry.valid && carry.staked == 0)) a.bet_money_ar.fill(0);
   a.width_bet = 0;
-  if (a.bet_nums_ar.empty()) return;
-
-  a.bet_nums_RX = a.bet_nums_ar;
-  if (a.always_run) {
-    std::uint64_t always = 0;
-    for (int x : ar_BetsAlways) always |= std::uint64_t{1} << x;
-    for (int x : a.bet_nums_ar) {
-      if (always & (std::uint64_t{1} << x)) continue;
-      ar_BetsAlways.push_back(x);
-      always |= std::uint64_t{1} << x;
-    }
+  if (a.bet_nums_ar.empty()) {
+    carry = StakeCarry{replaying_, 0, 0, 0};
+    return;
   }
-  a.width_bet = sizeBetsField(a.bet_nums_ar);
+
+  carry.valid = false;
+  a.bet_nums_RX = a.bet_nums_ar;
+  const NumberSet bets = numberSetOf(a.bet_nums_ar);
+  if (a.always_run) {
+    std::uint64_t always = alwaysBets();
+    if ((bets.bits & ~always) != 0) {
+      for (int x : a.bet_nums_ar) {
+        if (always & (std::uint64_t{1} << x)) continue;
+        ar_BetsAlways.push_back(x);
+        always |= std::uint64_t{1} << x;
+      }
+    }
+    overallCarry_.always = always;
+  }
+  a.width_bet = bets.width;
   if (debug.on()) {
     debug << " \xE2\x98\x98" << a.WL.tail(0, 20) << " \xE2\x98\x98(" << a.width_bet << ")"
           << a.WL.tail(a.width_bet, 20) << "\r\n";
   }
 
+  int total = 0;  // chips placed, all numbers together
   if (a.width_bet != 0) {
     const int width = a.width_bet;
     const int bonus = a.cre_max > 500 ? flag_StopWin : 0;
-    const int wb = std::max<int>(1, static_cast<int>(floorDiv(a.bet_comb, width)));
+    const int wb = std::max(1, floorDivInt(a.bet_comb, width));
     int tek_bet = std::max(1, bet5(static_cast<std::int64_t>(wb) * a.coin_4W + bonus, a.cAnPlenMax));
     const int sdvig = std::max(1, 37 / width);
     if (!a.always_run) {
@@ -67,28 +107,12 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
     }
     a.sleepA = tek_bet < 1 ? 1 : 0;
 
-    int total = 0;  // chips placed, all numbers together
     if (tek_bet > 0) {
       if (a.ar4x4.empty()) {
         for (int x : a.bet_nums_ar) a.bet_money_ar[static_cast<std::size_t>(x)] += tek_bet;
         total = tek_bet * static_cast<int>(a.bet_nums_ar.size());
       } else {
-        // 4x4 stakes each listing of a number from its group weight.
-        for (int x : a.bet_nums_ar) {
-          for (std::size_t g = 0; g < a.ar4x4.size(); ++g) {
-            const IntList& group = a.ar4x4[g];
-            for (std::size_t p = 0; p < group.size(); ++p) {
-              if (group[p] != x) continue;
-              int stake = 1;
-              if (g < a.ar4x4bet.size() && p < a.ar4x4bet[g].size()) {
-                stake = bet5(static_cast<std::int64_t>(a.ar4x4bet[g][p]) + wb, a.cAnPlenMax);
-              }
-              stake = std::max(1, stake);
-              a.bet_money_ar[static_cast<std::size_t>(x)] += stake;
-              total += stake;
-            }
-          }
-        }
+        total = stakeFourByFour(a, a.bet_nums_ar, wb);
       }
     }
     if (total == 0) a.bet_nums_ar.clear();
@@ -102,12 +126,12 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
 
     if (a.credit - total > a.stop_loss) {
       a.credit -= total;
-      if (feedsOverall) {
-        std::uint64_t moved = 0;  // a number listed twice moves once
-        for (int x : a.bet_nums_ar) {
-          if (moved & (std::uint64_t{1} << x)) continue;
-          moved |= std::uint64_t{1} << x;
-          o.bet_money_ar[static_cast<std::size_t>(x)] += a.bet_money_ar[static_cast<std::size_t>(x)];
+      if (feedsOverall && total != 0) {
+        // Each number once, however often it is listed.
+        overallCarry_.chipped |= bets.bits;
+        for (std::uint64_t rest = bets.bits; rest != 0; rest &= rest - 1) {
+          const auto x = static_cast<std::size_t>(std::countr_zero(rest));
+          o.bet_money_ar[x] += a.bet_money_ar[x];
         }
       }
     } else {
@@ -122,6 +146,7 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
       a.stop_loss = a.creditZ - 400;
       a.bet_money_ar.fill(0);
       a.bet_nums_ar.clear();
+      total = 0;
     }
     if (a.credit < -1000) DebugText(a.debug_histA, sp.keepsHistoryOf(slot)) << "\xE2\x98\xA0 ";  // "☠ "
     a.cre_finish = a.credit;
@@ -129,6 +154,7 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
     if (a.credit < a.cre_min) a.cre_min = a.credit;
   }
   if (cur_atom == slot) debug << " \xE2\x99\x9B" << a.debug_histA;  // " ♛"
+  carry = StakeCarry{replaying_, bets.bits, bets.width, total};
 }
 
 void Engine::combineOverall(const Spin& sp) {
@@ -139,27 +165,38 @@ void Engine::combineOverall(const Spin& sp) {
   int dop = 0;
   if (o.cre_max > 0) dop = static_cast<int>(std::floor((o.stop_win - o.credit) / 35.0 + 1.0));
 
+  // Numbers that may hold chips: in a replay the carry knows, otherwise every number. Walked in
+  // ascending order, as the lists want.
+  constexpr std::uint64_t kAllNumbers = (std::uint64_t{1} << kNumbers) - 1;
+  const std::uint64_t candidates = overallCarry_.valid ? overallCarry_.chipped : kAllNumbers;
+  auto chipsOf = [&](std::uint64_t rest) -> int& { return money[static_cast<std::size_t>(std::countr_zero(rest))]; };
+
   int width = 0;
-  for (int m : money) width += m > 0 ? 1 : 0;
+  for (std::uint64_t rest = candidates; rest != 0; rest &= rest - 1) width += chipsOf(rest) > 0 ? 1 : 0;
   o.width_bet = width;
 
   std::uint64_t filter = ~std::uint64_t{0};  // numbers the aggressive switch lets through
+  std::uint64_t proposed = 0;                 // bet_nums_RX as a set
   if (width > 0) {
-    std::uint64_t always = 0;
-    for (int x : ar_BetsAlways) always |= std::uint64_t{1} << x;
+    const std::uint64_t always = alwaysBets();
     const int alwaysCount = static_cast<int>(ar_BetsAlways.size());
     const int alwaysCap = alwaysCount < 3 ? 50 : alwaysCount <= 6 ? 25 : 10;
     const bool recentWin = o.WL.winsInLast(width, 5) != 0;
+    // Each number's share of the progression, divided once rather than per number.
+    const std::int64_t alwaysShare = alwaysCount > 0 ? floorDiv(o.bet_combO, alwaysCount) : 0;
+    const std::int64_t share = floorDiv(o.bet_combO, width);
     o.bet_nums_ar.clear();
-    for (int i = 0; i < kNumbers; ++i) {
-      int& chips = money[static_cast<std::size_t>(i)];
+    for (std::uint64_t rest = candidates; rest != 0; rest &= rest - 1) {
+      int& chips = chipsOf(rest);
       if (chips <= 0) continue;
+      const int i = std::countr_zero(rest);
       o.bet_nums_ar.push_back(i);
+      proposed |= std::uint64_t{1} << i;
       if (cur_atom != -1) continue;  // a single atom's own stakes pass through
       if (always & (std::uint64_t{1} << i)) {
-        chips = bet5(floorDiv(o.bet_combO, alwaysCount) + chips + dop, alwaysCap);
+        chips = bet5(alwaysShare + chips + dop, alwaysCap);
       } else if (recentWin) {
-        chips = bet5(floorDiv(o.bet_combO, width) + chips + dop, o.cAnPlenMaxO);
+        chips = bet5(share + chips + dop, o.cAnPlenMaxO);
       } else {
         chips = 0;
       }
@@ -178,12 +215,15 @@ void Engine::combineOverall(const Spin& sp) {
 
   o.bet_nums_ar.clear();
   int total = 0;
-  for (int i = 0; i < kNumbers; ++i) {
-    int& chips = money[static_cast<std::size_t>(i)];
+  std::uint64_t placed = 0;
+  for (std::uint64_t rest = candidates; rest != 0; rest &= rest - 1) {
+    int& chips = chipsOf(rest);
     if (chips <= 0) continue;
+    const int i = std::countr_zero(rest);
     if (flag_Angry == 0 || (filter & (std::uint64_t{1} << i))) {
       total += chips;
       o.bet_nums_ar.push_back(i);
+      placed |= std::uint64_t{1} << i;
     } else {
       chips = 0;
     }
@@ -240,6 +280,8 @@ void Engine::combineOverall(const Spin& sp) {
   if (o.credit < o.cre_min) o.cre_min = o.credit;
   o.dynamics_ar.push_back(o.credit);
   o.cre_finish = o.credit;
+  if (width > 0) overallCarry_.rxBits = proposed;
+  overallCarry_.arBits = o.bet_nums_ar.empty() ? 0 : placed;
 }
 
 }  // namespace korvex

@@ -142,5 +142,16 @@ TEST(OutcomeStrips, MatchTheTextTheyStandFor) {
   }
 }
 
+TEST(FloorDiv, RoundsDownForEitherSignAndTheIntFormAgrees) {
+  struct Case {
+    int a, b, q;
+  };
+  for (const Case& c : {Case{7, 2, 3}, Case{-7, 2, -4}, Case{-8, 2, -4}, Case{0, 5, 0}, Case{-1, 37, -1}, Case{36, 37, 0},
+                        Case{-2147483647, 3, -715827883}}) {
+    EXPECT_EQ(floorDiv(c.a, c.b), c.q) << c.a << " / " << c.b;
+    EXPECT_EQ(floorDivInt(c.a, c.b), c.q) << c.a << " / " << c.b;
+  }
+}
+
 }  // namespace
 }  // namespace korvex

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 
 #include "fixtures.h"
 
@@ -114,6 +115,71 @@ TEST(ReplayProperty, TrimmedDebugWorkLeavesEveryTextAsBuiltInFull) {
       for (std::size_t t = 0; t < cAtoms_click; ++t) {
         EXPECT_EQ(trimmed.Atom_DB[t].debug_histA, full.Atom_DB[t].debug_histA) << "round " << round << " slot " << t;
       }
+    }
+  }
+}
+
+// Every record field a replay writes, compared between two engines.
+void expectSameRecords(const Engine& a, const Engine& b, const std::string& where) {
+  for (std::size_t t = 0; t < cAtoms_click; ++t) {
+    const tAtom_DB& x = a.Atom_DB[t];
+    const tAtom_DB& y = b.Atom_DB[t];
+    SCOPED_TRACE(where + " slot " + std::to_string(t));
+    EXPECT_EQ(x.credit, y.credit);
+    EXPECT_EQ(x.bet_comb, y.bet_comb);
+    EXPECT_EQ(x.bet_win, y.bet_win);
+    EXPECT_EQ(x.width_bet, y.width_bet);
+    EXPECT_EQ(x.sleepA, y.sleepA);
+    EXPECT_EQ(x.cre_max, y.cre_max);
+    EXPECT_EQ(x.stop_loss, y.stop_loss);
+    EXPECT_EQ(x.coin_4W, y.coin_4W);
+    EXPECT_EQ(x.bet_nums_ar, y.bet_nums_ar);
+    EXPECT_EQ(x.bet_nums_RX, y.bet_nums_RX);
+    EXPECT_EQ(x.bet_money_ar, y.bet_money_ar);
+    EXPECT_EQ(x.dynamics_ar, y.dynamics_ar);
+    EXPECT_EQ(x.debug_histA, y.debug_histA);
+    EXPECT_EQ(x.ar4x4, y.ar4x4);
+    EXPECT_EQ(x.ar4x4bet, y.ar4x4bet);
+    for (int k = 0; k < OutcomeStrips::kCount; ++k) EXPECT_EQ(x.WL.text(k), y.WL.text(k)) << "strip " << k;
+  }
+  const tBets_OVERALL& x = a.Bets_OVERALL;
+  const tBets_OVERALL& y = b.Bets_OVERALL;
+  SCOPED_TRACE(where + " overall");
+  EXPECT_EQ(x.credit, y.credit);
+  EXPECT_EQ(x.bet_combO, y.bet_combO);
+  EXPECT_EQ(x.width_bet, y.width_bet);
+  EXPECT_EQ(x.bet_nums_ar, y.bet_nums_ar);
+  EXPECT_EQ(x.bet_nums_RX, y.bet_nums_RX);
+  EXPECT_EQ(x.bet_money_ar, y.bet_money_ar);
+  EXPECT_EQ(x.bet_money_ar_old, y.bet_money_ar_old);
+  EXPECT_EQ(x.dynamics_ar, y.dynamics_ar);
+  EXPECT_EQ(x.debug_histO, y.debug_histO);
+  for (int k = 0; k < OutcomeStrips::kCount; ++k) EXPECT_EQ(x.WL.text(k), y.WL.text(k)) << "strip " << k;
+  EXPECT_EQ(a.ar_BetsAlways, b.ar_BetsAlways);
+  EXPECT_EQ(a.top_Atoms, b.top_Atoms);
+  EXPECT_EQ(a.top_3Atoms, b.top_3Atoms);
+  EXPECT_EQ(a.sosedi_red, b.sosedi_red);
+  EXPECT_EQ(a.debuginfo, b.debuginfo);
+  EXPECT_EQ(a.ch_kill, b.ch_kill);
+}
+
+// Reusing what an earlier step of the replay worked out about a list must give exactly what
+// scanning the records again gives, also when one engine replays several histories in turn.
+TEST(ReplayProperty, ReusedStepSummariesLeaveEveryRecordAsRecomputed) {
+  std::mt19937 rng(5150);
+  Engine reused;
+  Engine recomputed;
+  recomputed.reuseStepSummaries = false;
+  for (int round = 0; round < 30; ++round) {
+    const RandomSession r = randomSession(rng, 1 + static_cast<int>(rng() % 300));
+    for (int pass : {1, 0}) {
+      for (Engine* e : {&reused, &recomputed}) {
+        load(*e, r, r.spins.size());
+        e->ar_AtomsTMP = r.rows[r.rows.size() / 2];
+        e->processCALC(pass);
+      }
+      expectSameRecords(reused, recomputed, "round " + std::to_string(round) + " pass " + std::to_string(pass));
+      if (::testing::Test::HasFailure()) return;
     }
   }
 }

@@ -1,6 +1,8 @@
 // The stake rule of one atom and the overall bet, each from a hand-made state.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "fixtures.h"
 
 namespace korvex {
@@ -207,6 +209,19 @@ TEST(ExchangeSort, SwapsOnlyWhenStrictlySmaller) {
   EXPECT_EQ(pairs[0].first, 5);
   EXPECT_EQ(pairs[1].first, 3);
   EXPECT_EQ(pairs[2].first, 4);
+}
+
+TEST(ExchangeSort, LeadingPassesLeaveTheLeadingPlacesAsTheFullSort) {
+  std::mt19937 rng(31);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::pair<int, int>> pairs(rng() % 11);
+    for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = {static_cast<int>(i), static_cast<int>(rng() % 4)};  // many ties
+    std::vector<std::pair<int, int>> full = pairs;
+    exchangeSortDescending(full);
+    const std::size_t leading = rng() % 5;
+    exchangeSortLeading(pairs, leading);
+    for (std::size_t i = 0; i < leading && i < pairs.size(); ++i) EXPECT_EQ(pairs[i], full[i]) << "round " << round;
+  }
 }
 
 }  // namespace

@@ -254,5 +254,36 @@ TEST(PreClos, BetsTheHottestSectorOnlyWhileItsCentreIsCold) {
   EXPECT_TRUE(probe.prognoz.empty());
 }
 
+// Counting every window spin's sector one by one gives the same proposal as the bit-plane count.
+TEST(PreClos, MatchesAStraightCountOverRandomWindows) {
+  std::mt19937 rng(808);
+  int proposals = 0;
+  for (int round = 0; round < 300; ++round) {
+    IntList spins;
+    const int length = 1 + static_cast<int>(rng() % 30);
+    const int alphabet = 1 + static_cast<int>(rng() % 37);  // small alphabets give many ties
+    for (int i = 0; i < length; ++i) spins.push_back(static_cast<int>(rng() % static_cast<unsigned>(alphabet)));
+    StrategyProbe probe;
+    probe.run(runPreClos, 7, spins);
+
+    const IntList window(spins.end() - std::min<long>(24, length), spins.end());  // oldest first
+    int best = -1;
+    int centre = -1;
+    for (int x : window) {
+      int hits = 0;
+      for (int y : sectorOf(x, 3)) hits += in_array(y, window) ? 1 : 0;
+      if (hits > best) {
+        best = hits;
+        centre = x;
+      }
+    }
+    const IntList last10(spins.end() - std::min<long>(10, length), spins.end());
+    const IntList expected = in_array(centre, last10) ? IntList{} : sectorOf(centre, 3);
+    EXPECT_EQ(probe.prognoz, expected) << "round " << round;
+    proposals += expected.empty() ? 0 : 1;
+  }
+  EXPECT_GT(proposals, 50);
+}
+
 }  // namespace
 }  // namespace korvex

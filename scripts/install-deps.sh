@@ -6,6 +6,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
+  g++-mingw-w64-x86-64 libx11-dev libxtst-dev
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
 )
 

@@ -16,3 +16,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVEX_WERROR=ON -DKORVEX_SA
       -DKORVEX_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs" --target engine_tests scene_tests
 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'engine|scene'
+
+# The Windows mouse port, compiled with mingw-w64 on every run so it cannot rot.
+x86_64-w64-mingw32-g++-posix -std=c++20 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror -Isrc \
+  -c src/platform/mouse_win32.cpp -o /dev/null

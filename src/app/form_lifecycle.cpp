@@ -4,6 +4,7 @@
 
 #include "app/layout.h"
 #include "app/tform1.h"
+#include "platform/mouse_fake.h"
 #include "report/report_form.h"
 #include "report/session_id.h"
 #include "session/messages.h"
@@ -38,8 +39,9 @@ TForm1::TForm1(scene::Runtime& runtime, FormOptions options)
   buildLayout(rt_.scene);
   wireHandlers();
   rt_.loop.addTimer("Timer_bot_fly", 1000ms, true, [this] { Timer_bot_flyTimer(); });
-  rt_.loop.addTimer("TimerOcr", 100ms, false, [] {});
-  rt_.loop.addTimer("TimerGO", 200ms, false, [] {});
+  mouse_ = options.mouse ? std::move(options.mouse) : std::make_shared<platform::FakeMouse>();
+  rt_.loop.addTimer("TimerOcr", 100ms, false, [this] { TimerOcrTimer(); });
+  rt_.loop.addTimer("TimerGO", clicker::kDriverTick, false, [this] { TimerGOTimer(); });
 }
 
 void TForm1::wireHandlers() {
@@ -59,6 +61,7 @@ void TForm1::wireHandlers() {
   for (int n = 1; n <= 12; ++n) {
     obj("plnMod" + std::to_string(n) + "title").onClick = [this, n] { plnModTitleClick(n); };
   }
+  obj("KXP_logo").onClick = [this] { KXP_logoClick(); };
 }
 
 void TForm1::animate(std::string_view name, std::string_view path, float stop, double seconds,
@@ -111,6 +114,9 @@ void TForm1::Form3DClose() {
   ocr_busy = 0;
   rt_.loop.timer("Timer_bot_fly").setEnabled(false);
   rt_.loop.timer("TimerOcr").setEnabled(false);
+  // The window is going: the job in hand is dropped too, so nothing is clicked after it.
+  mouseDriver.kol_click = 0;
+  rt_.loop.timer("TimerGO").setEnabled(false);
   processMessages();
   animate("KXP_logo", "Position.Y", -9.9f, 0.5);
   obj("KXP_logo").bitmap = "ItemKX:0";

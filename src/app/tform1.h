@@ -14,16 +14,25 @@
 //   form_bets_view.cpp  the bets view's drawing
 //   form_bankroll_view.cpp  the bankroll view's drawing and credit graph
 //   form_placement.cpp  placing the advice with the clicker
+//   form_calibration.cpp  the clicker's logo cycle, calibration and capture tick
+//   form_mouse_driver.cpp the clicker's click jobs and their 200 ms tick
 #pragma once
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "clicker/calibration.h"
+#include "clicker/chips.h"
+#include "clicker/mouse_driver.h"
 #include "engine/engine.h"
 #include "platform/http.h"
+#include "platform/mouse.h"
 #include "scene/materials.h"
 #include "scene/runtime.h"
 
@@ -32,6 +41,7 @@ namespace korvex::app {
 struct FormOptions {
   int cBot_con = 1;                    // report posting on when greater than 0
   std::optional<unsigned> randomSeed;  // fixed seed for tests; otherwise std::random_device
+  std::shared_ptr<platform::MousePort> mouse = nullptr;  // the clicker's mouse; absent: a fake that moves nothing
   std::shared_ptr<platform::HttpPort> http = nullptr;  // the report's HTTP port; absent: no report is sent
   std::string RSS_host = {};  // statistics server base address; empty: the built-in one
 };
@@ -102,6 +112,19 @@ class TForm1 {
   // Places the advice in the casino client when the clicker is calibrated and a spin came since.
   void placementCheck();
 
+  // --- Clicker (form_calibration.cpp, form_mouse_driver.cpp, form_placement.cpp) ---------------
+  clicker::CalibrationData ocr;       // _plane8, adsPLANE, adsINTER, x_mouse, y_mouse, x_cur, y_cur
+  clicker::ClickQueues betQueues;     // _arTek_PLANE, _arOnlyBig, _arTek_PLANE_mix, _arTek_PLANE_OLD
+  clicker::MouseDriver mouseDriver;   // x_need, y_need, kol_click, _click_Ok, changex, changey
+  std::vector<clicker::PanelText> ocrPanelTexts;  // the texts the prompt panel shows now
+  std::string ocrPromptPicture;       // image id on plnImgClick (matNowClick)
+  std::string ocrRezPicture;          // image id on plnImgRez (matClick)
+  void KXP_logoClick();
+  void TimerOcrTimer();
+  void TimerGOTimer();
+  void MOUSE_PLANE_GO(int NUM, int kolclick);
+  void MOUSE_INTER_GO(std::string_view command, int kolclick);
+
   // --- Status line, messages, animations ----------------------------------------------------
   void mkStatStr();
   void Debug_out(const std::string& dstr);
@@ -141,6 +164,19 @@ class TForm1 {
   bool enterView(int v);
   void showDiscButton(std::string_view name, float x, float y);
   void pressSwitch(std::string_view name);
+
+  // Clicker.
+  void startProfile(int p);
+  void switchOffClicker();
+  bool captureStep(int p, const clicker::CalibrationStep& step);
+  void completeCalibration(int p);
+  void paintOcrPanel(std::vector<clicker::PanelText> texts);
+  void setOcrPicture(std::string_view texture, const std::string& imageId);
+  void waitForClickOk();
+  void playClickOrder(const clicker::BetList& order, std::string& chipSelected);
+  void clickButton(std::string_view command);
+  std::shared_ptr<platform::MousePort> mouse_;
+  bool placing_ = false;  // a placement runs; a trigger arriving meanwhile is refused
 
   scene::Runtime& rt_;
   std::mt19937 rng_;

@@ -4,6 +4,7 @@
 
 #include "app/layout.h"
 #include "app/tform1.h"
+#include "render/art.h"
 #include "platform/mouse_fake.h"
 #include "report/report_form.h"
 #include "report/session_id.h"
@@ -37,6 +38,7 @@ TForm1::TForm1(scene::Runtime& runtime, FormOptions options)
       rng_(options.randomSeed ? *options.randomSeed : std::random_device{}()),
       http_(std::move(options.http)) {
   buildLayout(rt_.scene);
+  render::paintArt(rt_.scene);  // before Form3DCreate keeps the clean copies of the drawn textures
   wireHandlers();
   rt_.loop.addTimer("Timer_bot_fly", 1000ms, true, [this] { Timer_bot_flyTimer(); });
   mouse_ = options.mouse ? std::move(options.mouse) : std::make_shared<platform::FakeMouse>();

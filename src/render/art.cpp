@@ -1,0 +1,67 @@
+// paintArt: every picture of the scene, group by group (see art_draw.h for the groups).
+//
+// The pictures depend on nothing but the textures' pixel sizes, and painting them all takes far
+// longer than copying them (Pango text and gradients over some three million pixels). So the
+// first call paints and keeps a copy; every later call whose scene has the same textures at the
+// same sizes gets the copy. Tests and tools build many windows in one process; each pays only the
+// copy. The kept copy is never changed after it is made.
+#include "render/art.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "render/art_draw.h"
+
+namespace korvex::render {
+
+namespace {
+
+struct PaintedArt {
+  std::vector<std::pair<std::string, scene::Bitmap>> textures;
+  std::vector<std::pair<std::string, scene::Bitmap>> images;
+};
+
+PaintedArt keep(const scene::Scene& scene, const art::ArtTarget& target) {
+  PaintedArt art;
+  for (const std::string& name : target.textures()) art.textures.emplace_back(name, scene.texture(name).bitmap);
+  for (const std::string& id : target.images()) art.images.emplace_back(id, scene.images.at(id).bitmap);
+  return art;
+}
+
+// Copies the kept art into `scene`; false (and nothing copied) when a texture is missing or of
+// another size there.
+bool copyInto(const PaintedArt& art, scene::Scene& scene) {
+  for (const auto& [name, bitmap] : art.textures) {
+    const scene::TextureMaterial* t = scene.findTexture(name);
+    if (t == nullptr || t->bitmap.width != bitmap.width || t->bitmap.height != bitmap.height) return false;
+  }
+  for (const auto& [name, bitmap] : art.textures) scene.texture(name).assign(bitmap);
+  for (const auto& [id, bitmap] : art.images) {
+    scene::Scene::StoredImage& image = scene.images[id];
+    image.bitmap = bitmap;
+    ++image.generation;
+  }
+  return true;
+}
+
+}  // namespace
+
+void paintArt(scene::Scene& scene) {
+  static std::mutex mutex;
+  static std::unique_ptr<const PaintedArt> kept;
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (kept && copyInto(*kept, scene)) return;
+
+  art::ArtTarget target(scene);
+  art::paintTableArt(target);
+  art::paintButtonArt(target);
+  art::paintTileArt(target);
+  art::paintPanelArt(target);
+  art::paintClickerArt(target);
+  if (!kept) kept = std::make_unique<const PaintedArt>(keep(scene, target));
+}
+
+}  // namespace korvex::render

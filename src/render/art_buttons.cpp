@@ -93,7 +93,7 @@ void paintTabButton(scene::Bitmap& bitmap, const TabButton& b) {
   cairo_set_line_width(cr, 2);
   cairo_stroke(cr);
   glossOver(cr, 1.5, 1.5, w - 3, h - 3, r);
-  const double shift = b.trim == Trim::GreenTab ? 10 : (b.trim == Trim::Chevrons ? -10 : 0);
+  const double shift = b.trim == Trim::GreenTab ? 10 : (b.trim == Trim::Chevrons ? -10 : (b.trim == Trim::OrangeBand ? 12 : 0));
   drawText(cr, b.word, {.size = h * 0.44, .bold = true, .argb = kWordBlue}, w / 2 + shift, h / 2);
 }
 

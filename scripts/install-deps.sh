@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev
   g++-mingw-w64-x86-64 libx11-dev libxtst-dev
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
+  libsdl2-dev libepoxy-dev xvfb xdotool imagemagick x11-utils curl
   libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
 )
 

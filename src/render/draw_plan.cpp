@@ -1,0 +1,189 @@
+#include "render/draw_plan.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <utility>
+#include <string_view>
+
+#include "scene/transform.h"
+
+namespace korvex::render {
+namespace {
+
+using scene::ObjectKind;
+using scene::SceneObject;
+
+float absoluteOpacity(const SceneObject& object) {
+  float opacity = 1;
+  for (const SceneObject* o = &object; o != nullptr; o = o->parent()) opacity *= o->opacity;
+  return std::clamp(opacity, 0.0f, 1.0f);
+}
+
+// Whether the object has a surface to draw at all.
+bool hasSurface(const scene::Scene& scene, const SceneObject& object) {
+  switch (object.kind()) {
+    case ObjectKind::Plane: {
+      if (object.material.empty()) return false;
+      if (const auto* t = scene.findTexture(object.material)) return t->bitmap.width > 0 && t->bitmap.height > 0;
+      return scene.findColor(object.material) != nullptr;
+    }
+    case ObjectKind::TextLayer:
+    case ObjectKind::Text3D:
+      return !object.text.empty();
+    case ObjectKind::ImagePlane: {
+      const auto it = scene.images.find(object.bitmap);
+      return it != scene.images.end() && it->second.bitmap.width > 0 && it->second.bitmap.height > 0;
+    }
+  }
+  return false;
+}
+
+// FNV-1a over the bytes of the values fed to it.
+class Fingerprint {
+ public:
+  void bytes(const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) {
+      h_ ^= p[i];
+      h_ *= 0x100000001b3ULL;
+    }
+  }
+  void add(float v) { add(std::bit_cast<std::uint32_t>(v)); }
+  void add(std::uint32_t v) { bytes(&v, sizeof v); }
+  void add(std::uint64_t v) { bytes(&v, sizeof v); }
+  void add(bool v) { add(static_cast<std::uint32_t>(v ? 1 : 0)); }
+  void add(std::string_view s) {
+    add(static_cast<std::uint64_t>(s.size()));
+    bytes(s.data(), s.size());
+  }
+  void add(scene::Vec3 v) {
+    add(v.x);
+    add(v.y);
+    add(v.z);
+  }
+  std::uint64_t value() const { return h_; }
+
+ private:
+  std::uint64_t h_ = 0xcbf29ce484222325ULL;
+};
+
+}  // namespace
+
+PixelRect unite(const PixelRect& a, const PixelRect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+PixelRect screenBounds(const scene::Mat4& mvp, int width, int height, int margin) {
+  const PixelRect all{0, 0, width, height};
+  float minX = 0, minY = 0, maxX = 0, maxY = 0;
+  bool first = true;
+  for (const auto& [x, y] : {std::pair{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}) {
+    const scene::Vec4 clip = mvp * scene::Vec4{x, y, 0, 1};
+    if (clip.w <= 1e-6f) return all;  // a corner at or behind the eye: clipping makes any shape
+    const float sx = (clip.x / clip.w + 1) / 2 * static_cast<float>(width);
+    const float sy = (clip.y / clip.w + 1) / 2 * static_cast<float>(height);
+    if (!std::isfinite(sx) || !std::isfinite(sy)) return all;
+    minX = first ? sx : std::min(minX, sx);
+    maxX = first ? sx : std::max(maxX, sx);
+    minY = first ? sy : std::min(minY, sy);
+    maxY = first ? sy : std::max(maxY, sy);
+    first = false;
+  }
+  auto clampTo = [](float v, int hi) { return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(hi))); };
+  PixelRect r{clampTo(std::floor(minX) - static_cast<float>(margin), width),
+              clampTo(std::floor(minY) - static_cast<float>(margin), height),
+              clampTo(std::ceil(maxX) + static_cast<float>(margin), width),
+              clampTo(std::ceil(maxY) + static_cast<float>(margin), height)};
+  if (r.empty()) return {};
+  return r;
+}
+
+bool hasTransparentPixels(const scene::Bitmap& bitmap) {
+  // Premultiplied ARGB: alpha is the top byte of each word.
+  return std::any_of(bitmap.pixels.begin(), bitmap.pixels.end(), [](std::uint32_t p) { return (p >> 24) != 0xFF; });
+}
+
+std::vector<DrawItem> planFrame(const scene::Scene& scene, const scene::Camera& camera,
+                                const SurfaceHasAlpha& hasAlpha) {
+  const scene::Mat4 view = camera.view();
+  std::vector<DrawItem> opaque;
+  std::vector<DrawItem> seeThrough;
+  for (const auto& owned : scene.objects()) {
+    const SceneObject& object = *owned;
+    if (!scene::isShown(object) || !hasSurface(scene, object)) continue;
+    DrawItem item;
+    item.object = &object;
+    item.opacity = absoluteOpacity(object);
+    if (item.opacity <= 0) continue;
+    const scene::Mat4 world = scene::worldMatrix(object);
+    item.model = world * scene::scaling({object.width, object.height, 1});
+    // Eye space looks down -z, so the distance in front of the camera is -z.
+    item.eyeDepth = -scene::transformPoint(view * world, {0, 0, 0}).z;
+    item.seeThrough = item.opacity < 1 || hasAlpha(object);
+    (item.seeThrough ? seeThrough : opaque).push_back(item);
+  }
+  std::stable_sort(seeThrough.begin(), seeThrough.end(),
+                   [](const DrawItem& a, const DrawItem& b) { return a.eyeDepth > b.eyeDepth; });
+  opaque.insert(opaque.end(), seeThrough.begin(), seeThrough.end());
+  return opaque;
+}
+
+std::uint64_t sceneFingerprint(const scene::Scene& scene, const scene::Camera& camera) {
+  Fingerprint f;
+  f.add(camera.fovYDegrees);
+  f.add(camera.nearPlane);
+  f.add(camera.farPlane);
+  f.add(camera.distance);
+  f.add(camera.armRotationX);
+  f.add(camera.viewportWidth);
+  f.add(camera.viewportHeight);
+  for (const auto& owned : scene.objects()) {
+    const SceneObject& o = *owned;
+    f.add(o.visible);
+    if (!o.visible) continue;  // a hidden object's children are hidden too; nothing else matters
+    f.add(o.position);
+    f.add(o.scale);
+    f.add(o.rotationAngle);
+    f.add(o.width);
+    f.add(o.height);
+    f.add(o.opacity);
+    f.add(o.writesDepth);
+    f.add(std::string_view(o.material));
+    if (const auto* t = scene.findTexture(o.material)) {
+      f.add(t->generation);
+    } else if (const auto* c = scene.findColor(o.material)) {
+      f.add(c->argb);
+    }
+    f.add(std::string_view(o.text));
+    f.add(std::string_view(o.look.fontFamily));
+    f.add(o.look.fontSize);
+    f.add(o.look.bold);
+    f.add(o.look.color);
+    f.add(o.look.resolution);
+    f.add(o.look.twoSided);
+    f.add(std::string_view(o.bitmap));
+    if (const auto it = scene.images.find(o.bitmap); it != scene.images.end()) f.add(it->second.generation);
+  }
+  return f.value();
+}
+
+scene::Duration FramePacer::waitBeforeFrame(scene::Duration now) const {
+  if (!lastFrame_) return scene::Duration::zero();
+  const bool active = lastInput_ && now - *lastInput_ < kActiveSpan;
+  // Input since the last frame: show its effect at once.
+  if (lastInput_ && *lastInput_ >= *lastFrame_) return scene::Duration::zero();
+  const scene::Duration due = *lastFrame_ + (active ? kActive : kCalm);
+  return due > now ? due - now : scene::Duration::zero();
+}
+
+scene::Vec2 toClientArea(float windowX, float windowY, int windowWidth, int windowHeight,
+                         const scene::Camera& camera) {
+  if (windowWidth <= 0 || windowHeight <= 0) return {windowX, windowY};
+  return {windowX * camera.viewportWidth / static_cast<float>(windowWidth),
+          windowY * camera.viewportHeight / static_cast<float>(windowHeight)};
+}
+
+}  // namespace korvex::render

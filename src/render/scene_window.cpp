@@ -1,0 +1,100 @@
+#include "render/scene_window.h"
+
+#include "render/draw_plan.h"
+
+namespace korvex::render {
+
+namespace {
+// Frames kept for measurement: about half an hour at 60 frames a second, a few hundred kB.
+constexpr std::size_t kMaxFrameRecords = 100000;
+}  // namespace
+
+SceneWindow::SceneWindow(scene::Runtime& runtime, const WindowSpec& spec)
+    : runtime_(runtime), window_(std::make_unique<SdlWindow>(spec)) {
+  renderer_ = std::make_unique<GlRenderer>();
+  input_.leftButtonDown = [this](float x, float y) {
+    pacer_.noteInput(runtime_.loop.now());
+    const scene::Vec2 p = toClientArea(x, y, window_->windowWidth(), window_->windowHeight(), runtime_.camera);
+    runtime_.loop.post([this, p] { runtime_.click(p.x, p.y); });
+  };
+  input_.closeRequested = [this] { closeRequested_ = true; };
+  input_.contentsLost = [this] { contentsLost_ = true; };
+  runtime_.loop.setIdleWait([this](scene::Duration timeout) {
+    // A handler is waiting: keep the window drawn and listening until the loop's deadline.
+    const scene::Duration deadline = runtime_.loop.now() + timeout;
+    while (true) {
+      drawIfChanged();
+      const scene::Duration left = deadline - runtime_.loop.now();
+      if (left <= scene::Duration::zero()) return false;
+      if (waitForInput(left)) return true;
+    }
+  });
+}
+
+SceneWindow::~SceneWindow() { runtime_.loop.setIdleWait({}); }
+
+bool SceneWindow::drawIfChanged() {
+  const std::uint64_t fingerprint = sceneFingerprint(runtime_.scene, runtime_.camera);
+  framePending_ = false;
+  if (drawnFingerprint_ == fingerprint && !contentsLost_) return false;
+  const scene::Duration start = runtime_.loop.now();
+  if (!contentsLost_ && pacer_.waitBeforeFrame(start) > scene::Duration::zero()) {
+    framePending_ = true;
+    return false;
+  }
+  pacer_.noteFrame(start);
+  const int width = window_->drawableWidth();
+  const int height = window_->drawableHeight();
+  PixelRect changed;
+  if (drawnFingerprint_ != fingerprint || window_->presentation() == Presentation::SwapWhole) {
+    changed = renderer_->render(runtime_.scene, runtime_.camera, kBackground, width, height,
+                                window_->presentation());
+  }
+  // After an expose the screen lost what it showed, though the frame itself is intact.
+  window_->present(contentsLost_ ? PixelRect{0, 0, width, height} : changed);
+  drawnFingerprint_ = fingerprint;
+  contentsLost_ = false;
+  if (frames_.size() < kMaxFrameRecords) frames_.push_back({start, runtime_.loop.now() - start});
+  return true;
+}
+
+bool SceneWindow::waitForInput(std::optional<scene::Duration> timeout) {
+  // A frame held back by the pacer limits the wait; its end counts as work (true) so the caller
+  // comes round to draw it.
+  if (framePending_) {
+    const scene::Duration untilFrame = pacer_.waitBeforeFrame(runtime_.loop.now());
+    if (!timeout || untilFrame < *timeout) {
+      window_->waitForInput(untilFrame, input_);
+      return true;
+    }
+  }
+  return window_->waitForInput(timeout, input_);
+}
+
+std::vector<scene::Duration> SceneWindow::timeFullFrames(int count) {
+  std::vector<scene::Duration> spent;
+  const int width = window_->drawableWidth();
+  const int height = window_->drawableHeight();
+  for (int i = 0; i < count; ++i) {
+    const scene::Duration start = runtime_.loop.now();
+    renderer_->invalidate();
+    renderer_->render(runtime_.scene, runtime_.camera, kBackground, width, height, window_->presentation());
+    window_->present({0, 0, width, height});
+    GlRenderer::finish();
+    spent.push_back(runtime_.loop.now() - start);
+  }
+  return spent;
+}
+
+void SceneWindow::runUntilClosed() {
+  while (!closeRequested_) {
+    runtime_.loop.processMessages();
+    drawIfChanged();
+    if (closeRequested_) break;
+    const auto wait = runtime_.loop.timeUntilWork();
+    if (wait && wait->count() == 0) continue;
+    waitForInput(wait);
+  }
+}
+
+}  // namespace korvex::render

@@ -1,0 +1,305 @@
+// End to end under Xvfb: the real korvex binary in its own virtual X server, driven with xdotool
+// clicks at the window positions of scene objects and checked on screenshots. The positions and
+// the expected pictures come from the same program run headless on a virtual clock, clicked at
+// the same points in lockstep.
+//
+// Screenshots go to KORVEX_E2E_SHOTS (default: e2e-shots in the build folder) for a look.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/tform1.h"
+#include "scene/hit_test.h"
+#include "scene/runtime.h"
+#include "x_session.h"
+
+namespace korvex::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kCaption = "Korvex v 17.4.2021";
+// Time the real program gets to finish a click's work and animations (0.5 s at most) before a
+// screenshot; the headless twin advances its virtual clock by the same.
+constexpr auto kSettle = 1500ms;
+
+std::string shotsDir() {
+  const char* env = std::getenv("KORVEX_E2E_SHOTS");
+  std::string dir = env != nullptr && *env != '\0' ? env : KORVEX_E2E_SHOTS_DEFAULT;
+  mkdir(dir.c_str(), 0755);
+  return dir;
+}
+
+bool near(Rgb a, Rgb b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+Rgb fromArgb(std::uint32_t argb) {
+  return {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF), static_cast<int>(argb & 0xFF)};
+}
+
+// True when `c` is `colour` at 45 % to 100 % strength over black, as antialiased text shows.
+bool shadeOf(Rgb c, Rgb colour) {
+  const double dot = c.r * colour.r + c.g * colour.g + c.b * colour.b;
+  const double norm = colour.r * colour.r + colour.g * colour.g + colour.b * colour.b;
+  const double t = dot / norm;
+  if (t < 0.45) return false;
+  return std::abs(c.r - t * colour.r) < 24 && std::abs(c.g - t * colour.g) < 24 && std::abs(c.b - t * colour.b) < 24;
+}
+
+bool greenish(Rgb c) { return c.g > c.r + 20 && c.g > c.b + 10; }
+
+const Rgb kBackground{0x8F, 0xBC, 0x8F};
+
+struct Sample {
+  Rgb seen;
+  Rgb expected;
+};
+
+// The real program and its headless twin.
+class KorvexWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string xvfb = findOnPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (apt-get install xvfb): end-to-end test skipped";
+    for (const char* tool : {"xdotool", "import", "convert"}) {
+      ASSERT_FALSE(findOnPath(tool).empty()) << tool << " is missing: bash scripts/install-deps.sh installs it";
+    }
+    server_ = std::make_unique<XServer>(xvfb);
+    dir_ = shotsDir();
+  }
+
+  void startProgram(const std::map<std::string, std::string>& env = {}) {
+    log_ = dir_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+    program_ = std::make_unique<Child>(KORVEX_BIN, std::vector<std::string>{}, server_->display(), log_, env);
+    const auto found = findWindow(server_->display(), kCaption, 20s);
+    ASSERT_TRUE(found) << "the korvex window did not appear; its log: " << log();
+    window_ = *found;
+    // The window keeps the scene's 3:2 client area, whatever its scale.
+    ASSERT_EQ(window_.width * 400, window_.height * 600) << window_.width << " x " << window_.height;
+
+    form_ = std::make_unique<app::TForm1>(twin_, app::FormOptions{.randomSeed = 7u});
+    form_->Form3DCreate();
+    settle();
+  }
+
+  std::string log() const {
+    std::ifstream in(log_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  void settle() {
+    std::this_thread::sleep_for(kSettle);
+    twin_.loop.advance(std::chrono::duration_cast<scene::Duration>(kSettle));
+  }
+
+  float scale() const { return static_cast<float>(window_.width) / 600.0f; }
+
+  // Clicks the object at its local point in both programs; the twin confirms it is what a click
+  // there reaches.
+  void click(const std::string& object, float localX = 0, float localY = 0) {
+    const scene::Vec2 p = twin_.windowPointOf(object, localX, localY);
+    ASSERT_EQ(twin_.hitTest(p.x, p.y), object) << "the point chosen for " << object << " reaches something else";
+    const int x = static_cast<int>(std::lround(p.x * scale()));
+    const int y = static_cast<int>(std::lround(p.y * scale()));
+    ASSERT_TRUE(shell(server_->display(), "xdotool mousemove --window " + std::to_string(window_.id) + " " +
+                                              std::to_string(x) + " " + std::to_string(y) + " click 1"))
+        << "xdotool could not click";
+    twin_.click(p.x, p.y);
+    settle();
+  }
+
+  Image screenshot(const std::string& name) {
+    const std::string path = dir_ + "/" + name + ".png";
+    const auto ok = shell(server_->display(), "import -window " + std::to_string(window_.id) + " '" + path + "'");
+    if (!ok) throw std::runtime_error("import could not take " + path);
+    Image image = readPng(path);
+    if (image.width != window_.width || image.height != window_.height) {
+      throw std::runtime_error("screenshot " + path + " is not the window's size");
+    }
+    return image;
+  }
+
+  // The screenshot pixel at a client-area point.
+  Rgb pixel(const Image& image, scene::Vec2 client) const {
+    return image.at(static_cast<int>(client.x * scale()), static_cast<int>(client.y * scale()));
+  }
+  Rgb pixelOf(const Image& image, const std::string& object, float localX, float localY) const {
+    return pixel(image, twin_.windowPointOf(object, localX, localY));
+  }
+
+  // Screenshot pixels where `object` is the front hit-testable object, with the colour its
+  // texture has there (a 3 × 3 texel average) in the twin.
+  std::vector<Sample> samplesOf(const Image& image, const std::string& object) const {
+    const scene::SceneObject& o = twin_.scene.at(object);
+    const scene::Bitmap& b = twin_.scene.texture(o.material).bitmap;
+    std::vector<Sample> out;
+    for (int y = 0; y < image.height; y += 2) {
+      for (int x = 0; x < image.width; x += 2) {
+        const float cx = (static_cast<float>(x) + 0.5f) / scale();
+        const float cy = (static_cast<float>(y) + 0.5f) / scale();
+        const auto hit = scene::hitTest(twin_.scene, twin_.camera, cx, cy);
+        if (!hit || hit->object != &o) continue;
+        const float u = hit->local.x / o.width + 0.5f;
+        const float v = hit->local.y / o.height + 0.5f;
+        const int tx = std::clamp(static_cast<int>(u * static_cast<float>(b.width)), 1, b.width - 2);
+        const int ty = std::clamp(static_cast<int>(v * static_cast<float>(b.height)), 1, b.height - 2);
+        int r = 0, g = 0, bl = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            const std::uint32_t p = b.pixels[static_cast<std::size_t>((ty + dy) * b.width + tx + dx)];
+            r += static_cast<int>((p >> 16) & 0xFF);
+            g += static_cast<int>((p >> 8) & 0xFF);
+            bl += static_cast<int>(p & 0xFF);
+          }
+        }
+        out.push_back({image.at(x, y), {r / 9, g / 9, bl / 9}});
+      }
+    }
+    return out;
+  }
+
+  // Pixels of the screenshot inside a 3D text's box that have `colour`.
+  int pixelsOfColourIn(const Image& image, const std::string& object, Rgb colour) const {
+    const scene::SceneObject& o = twin_.scene.at(object);
+    const scene::Vec2 a = twin_.windowPointOf(object, -o.width / 2, -o.height / 2);
+    const scene::Vec2 b = twin_.windowPointOf(object, o.width / 2, o.height / 2);
+    int count = 0;
+    for (int y = static_cast<int>(std::min(a.y, b.y) * scale()); y < static_cast<int>(std::max(a.y, b.y) * scale()); ++y) {
+      for (int x = static_cast<int>(std::min(a.x, b.x) * scale()); x < static_cast<int>(std::max(a.x, b.x) * scale()); ++x) {
+        if (shadeOf(image.at(x, y), colour)) ++count;
+      }
+    }
+    return count;
+  }
+
+  // Checks every filled slot of the status band: its number's colour (crimson, gold or
+  // chartreuse) shows in its box on `image` and did not on the empty band of `empty`. Returns how
+  // many slots are filled.
+  int statusSlotsShown(const Image& image, const Image& empty) const {
+    int filled = 0;
+    for (int k = 1; k <= 10; ++k) {
+      const std::string slot = "txtStat" + std::to_string(k);
+      const scene::SceneObject& o = twin_.scene.at(slot);
+      if (o.text.empty()) continue;
+      ++filled;
+      const Rgb colour = fromArgb(twin_.scene.color(o.material).argb);
+      EXPECT_GT(pixelsOfColourIn(image, slot, colour), 12) << slot << " shows " << o.text << " in its colour";
+      EXPECT_EQ(pixelsOfColourIn(empty, slot, colour), 0) << slot << " had nothing of that colour before";
+    }
+    return filled;
+  }
+
+  std::unique_ptr<XServer> server_;
+  std::string dir_;
+  std::string log_;
+  std::unique_ptr<Child> program_;
+  WindowGeometry window_;
+  scene::VirtualClock clock_;
+  scene::Runtime twin_{clock_};
+  std::unique_ptr<app::TForm1> form_;
+};
+
+// Share of samples whose seen colour is within `tolerance` of the expected one.
+double agreement(const std::vector<Sample>& samples, int tolerance) {
+  if (samples.empty()) return 0;
+  const auto good = std::count_if(samples.begin(), samples.end(), [&](const auto& s) { return near(s.seen, s.expected, tolerance); });
+  return static_cast<double>(good) / static_cast<double>(samples.size());
+}
+
+TEST_F(KorvexWindow, SpinsTabNumberCellsStatusBandAndBetsPaper) {
+  startProgram();
+  ASSERT_TRUE(program_->running()) << log();
+
+  // 1. At start: the dashboard, an empty black status band, the background around the tabs.
+  const Image start = screenshot("1-start");
+  EXPECT_TRUE(near(pixel(start, {3, 140}), kBackground, 6)) << "background at the left edge";
+  EXPECT_TRUE(near(pixelOf(start, "plnStat", 0, 0), {0, 0, 0}, 10)) << "the black status band";
+  const auto dashboard = samplesOf(start, "tableAtoms");
+  ASSERT_GT(dashboard.size(), 500u);
+  EXPECT_GT(agreement(dashboard, 40), 0.85) << "the dashboard panel shows its texture";
+  // A point of the spins tab at its active size lies outside it while it is inactive.
+  const float outside = 0.5f * (4.05f / 4.65f + 1) / 2;  // halfway between the two right edges
+  scene::SceneObject& tab = twin_.scene.at("btnSpins");
+  const scene::Vec2 tabEdgePoint = [&] {
+    const scene::Vec3 saved = tab.scale;
+    tab.scale = {4.65f, 1.744f, 1};
+    const scene::Vec2 p = twin_.windowPointOf("btnSpins", outside, 0.3f);
+    tab.scale = saved;
+    return p;
+  }();
+  EXPECT_NE(twin_.hitTest(tabEdgePoint.x, tabEdgePoint.y), "btnSpins");
+  EXPECT_TRUE(near(pixel(start, tabEdgePoint), kBackground, 6)) << "the inactive tab leaves the point uncovered";
+
+  // 2. The spins tab: the table with its cells comes up and the tab grows.
+  click("btnSpins");
+  ASSERT_EQ(form_->botMainMenu, 1);
+  const Image spins = screenshot("2-spins-view");
+  EXPECT_EQ(twin_.hitTest(tabEdgePoint.x, tabEdgePoint.y), "btnSpins");
+  EXPECT_FALSE(near(pixel(spins, tabEdgePoint), kBackground, 20)) << "the active tab covers the point";
+  int cellPixels = 0, feltPixels = 0;
+  for (int n : {0, 5, 17, 32, 34}) {
+    const auto cell = samplesOf(spins, "pln" + std::to_string(n));
+    EXPECT_GT(cell.size(), 15u) << "pln" << n << " shows";
+    EXPECT_GT(agreement(cell, 50), 0.8) << "pln" << n << " shows its cut of the table";
+    for (const auto& s : cell) {
+      ++cellPixels;
+      if (greenish(s.seen)) ++feltPixels;
+    }
+  }
+  EXPECT_GT(feltPixels * 4, cellPixels) << "green felt around the numbers in the cells";
+  EXPECT_GT(agreement(samplesOf(spins, "tableRoulette"), 50), 0.8) << "the table under the cells";
+
+  // 3. Three spins without advice: the status band shows them in their colours.
+  for (int n : {17, 5, 0}) click("pln" + std::to_string(n));
+  ASSERT_EQ(form_->botMainMenu, 1) << "no advice yet, the spins view stays";
+  const Image three = screenshot("3-three-spins");
+  EXPECT_EQ(statusSlotsShown(three, start), 3) << "the three spins on the band";
+  EXPECT_NE(form_->messageLine(), "Modular Betting and Bankroll Analysis system");
+
+  // 4. A fourth spin brings advice: the bets view comes up with the bet list on its paper.
+  click("pln32");
+  ASSERT_EQ(form_->botMainMenu, 2) << "the advice opens the bets view";
+  const Image bets = screenshot("4-bets-view");
+  const auto paper = samplesOf(bets, "tablePrognoz");
+  ASSERT_GT(paper.size(), 2000u);
+  EXPECT_GT(agreement(paper, 45), 0.85) << "the bets paper shows the drawn advice";
+  const auto ink = std::count_if(paper.begin(), paper.end(), [](const auto& s) {
+    return s.expected.r + s.expected.g + s.expected.b < 300;
+  });
+  const auto inkSeen = std::count_if(paper.begin(), paper.end(), [](const auto& s) {
+    return s.expected.r + s.expected.g + s.expected.b < 300 && s.seen.r + s.seen.g + s.seen.b < 450;
+  });
+  EXPECT_GT(ink, 100) << "the advice's text on the paper";
+  EXPECT_GT(inkSeen * 10, ink * 7) << "the text shows where it is drawn";
+  EXPECT_EQ(statusSlotsShown(bets, start), 4) << "the fourth spin joins the band";
+
+  // 5. A close request (SIGTERM arrives as a quit event) runs the close event and ends the program.
+  EXPECT_EQ(program_->stop(), 0) << log();
+}
+
+// Where the platform cannot show part of a frame, the whole frame is swapped: the same picture.
+TEST_F(KorvexWindow, WholeFrameSwapsShowTheSamePicture) {
+  startProgram({{"KORVEX_SWAP_WHOLE", "1"}});
+  const Image start = screenshot("swap-whole-start");
+  EXPECT_TRUE(near(pixel(start, {3, 140}), kBackground, 6));
+  EXPECT_TRUE(near(pixelOf(start, "plnStat", 0, 0), {0, 0, 0}, 10));
+  EXPECT_GT(agreement(samplesOf(start, "tableAtoms"), 40), 0.85);
+  click("btnSpins");
+  const Image spins = screenshot("swap-whole-spins");
+  EXPECT_GT(agreement(samplesOf(spins, "pln17"), 50), 0.8);
+}
+
+}  // namespace
+}  // namespace korvex::e2e

@@ -1,0 +1,198 @@
+#include "x_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace korvex::e2e {
+
+std::string findOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+XServer::XServer(const std::string& xvfbPath, const std::string& screen) {
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("e2e: pipe failed");
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("e2e: fork failed");
+  if (pid_ == 0) {
+    close(fds[0]);
+    const int devnull = open("/dev/null", O_RDWR);
+    if (devnull >= 0) {
+      dup2(devnull, STDIN_FILENO);
+      dup2(devnull, STDOUT_FILENO);
+      dup2(devnull, STDERR_FILENO);
+    }
+    const std::string fd = std::to_string(fds[1]);
+    execl(xvfbPath.c_str(), xvfbPath.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+          "-nolisten", "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  // Xvfb writes the display number it chose once it accepts connections.
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (poll(&p, 1, 200) <= 0) continue;
+    char c = 0;
+    const ssize_t n = read(fds[0], &c, 1);
+    if (n <= 0 || c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  if (number.empty()) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    throw std::runtime_error("e2e: Xvfb did not report a display");
+  }
+  display_ = ":" + number;
+}
+
+XServer::~XServer() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+Child::Child(const std::string& path, const std::vector<std::string>& args, const std::string& display,
+             const std::string& logFile, const std::map<std::string, std::string>& extraEnv) {
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("e2e: fork failed");
+  if (pid_ == 0) {
+    const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (log >= 0) {
+      dup2(log, STDOUT_FILENO);
+      dup2(log, STDERR_FILENO);
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    for (const auto& [k, v] : extraEnv) setenv(k.c_str(), v.c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+}
+
+bool Child::running() {
+  if (status_) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return false;
+  }
+  return true;
+}
+
+int Child::stop(std::chrono::milliseconds grace) {
+  if (!running()) return *status_;
+  kill(pid_, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + grace;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!running()) return *status_;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  status_ = -1;
+  return -1;
+}
+
+Child::~Child() {
+  if (pid_ > 0) stop(std::chrono::milliseconds(2000));
+}
+
+std::optional<std::string> shell(const std::string& display, const std::string& command) {
+  const std::string full = "DISPLAY=" + display + " " + command;
+  FILE* pipe = popen(full.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string out;
+  std::array<char, 4096> buffer{};
+  std::size_t n = 0;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  if (status != 0) return std::nullopt;
+  return out;
+}
+
+Rgb Image::at(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) throw std::out_of_range("e2e: pixel outside the image");
+  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+  return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+Image readPng(const std::string& path) {
+  const auto ppm = shell(":0", "convert '" + path + "' -depth 8 ppm:-");
+  if (!ppm) throw std::runtime_error("e2e: convert cannot read " + path);
+  // P6 header: magic, width, height, maximum, each separated by whitespace, then the pixels.
+  std::istringstream header(*ppm);
+  std::string magic;
+  Image image;
+  int maximum = 0;
+  header >> magic >> image.width >> image.height >> maximum;
+  if (magic != "P6" || maximum != 255 || image.width <= 0 || image.height <= 0) {
+    throw std::runtime_error("e2e: unexpected image format from " + path);
+  }
+  const auto start = static_cast<std::size_t>(header.tellg()) + 1;
+  const std::size_t size = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3;
+  if (ppm->size() < start + size) throw std::runtime_error("e2e: short image data from " + path);
+  image.rgb.assign(ppm->begin() + static_cast<std::ptrdiff_t>(start),
+                   ppm->begin() + static_cast<std::ptrdiff_t>(start + size));
+  return image;
+}
+
+std::optional<WindowGeometry> findWindow(const std::string& display, const std::string& name,
+                                         std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto ids = shell(display, "xdotool search --name '" + name + "' 2>/dev/null");
+    if (ids && !ids->empty()) {
+      const long id = std::stol(*ids);
+      const auto geometry = shell(display, "xdotool getwindowgeometry --shell " + std::to_string(id));
+      if (geometry) {
+        WindowGeometry g;
+        g.id = id;
+        std::istringstream lines(*geometry);
+        std::string line;
+        while (std::getline(lines, line)) {
+          const auto eq = line.find('=');
+          if (eq == std::string::npos) continue;
+          const std::string key = line.substr(0, eq);
+          const int value = std::atoi(line.c_str() + eq + 1);
+          if (key == "X") g.x = value;
+          if (key == "Y") g.y = value;
+          if (key == "WIDTH") g.width = value;
+          if (key == "HEIGHT") g.height = value;
+        }
+        if (g.width > 0 && g.height > 0) return g;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return std::nullopt;
+}
+
+}  // namespace korvex::e2e

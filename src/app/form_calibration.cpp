@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "app/tform1.h"
+#include "render/canvas.h"
 
 namespace korvex::app {
 
@@ -51,8 +52,16 @@ void TForm1::paintOcrPanel(std::vector<clicker::PanelText> texts) {
     tex.markChanged();
   }
   ocrPanelTexts = std::move(texts);
-  // The pixels of the texts are drawn by the renderer's canvas once it is linked into the program;
-  // headless runs keep them as ocrPanelTexts.
+  if (tex.bitmap.width == 0) return;
+  render::Canvas canvas(tex.bitmap);
+  canvas.beginScene();
+  canvas.setFill(0xFF000000);
+  for (const clicker::PanelText& t : ocrPanelTexts) {
+    canvas.setFontSize(t.fontSize);
+    canvas.fillText({t.box[0], t.box[1], t.box[2], t.box[3]}, t.text);
+  }
+  canvas.endScene();
+  tex.markChanged();
 }
 
 void TForm1::startProfile(int p) {

@@ -39,23 +39,23 @@ bool hasSurface(const scene::Scene& scene, const SceneObject& object) {
   return false;
 }
 
-// FNV-1a over the bytes of the values fed to it.
+// FNV-1a style mixing: numbers a word at a time, strings byte by byte.
 class Fingerprint {
  public:
-  void bytes(const void* data, std::size_t n) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i) {
-      h_ ^= p[i];
-      h_ *= 0x100000001b3ULL;
-    }
+  void add(std::uint64_t v) {
+    h_ ^= v;
+    h_ *= 0x100000001b3ULL;
+    h_ ^= h_ >> 29;
   }
-  void add(float v) { add(std::bit_cast<std::uint32_t>(v)); }
-  void add(std::uint32_t v) { bytes(&v, sizeof v); }
-  void add(std::uint64_t v) { bytes(&v, sizeof v); }
-  void add(bool v) { add(static_cast<std::uint32_t>(v ? 1 : 0)); }
+  void add(std::uint32_t v) { add(static_cast<std::uint64_t>(v)); }
+  void add(float v) { add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(v))); }
+  void add(bool v) { add(static_cast<std::uint64_t>(v ? 1 : 0)); }
   void add(std::string_view s) {
     add(static_cast<std::uint64_t>(s.size()));
-    bytes(s.data(), s.size());
+    for (const char c : s) {
+      h_ ^= static_cast<unsigned char>(c);
+      h_ *= 0x100000001b3ULL;
+    }
   }
   void add(scene::Vec3 v) {
     add(v.x);

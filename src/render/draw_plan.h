@@ -66,11 +66,11 @@ std::uint64_t sceneFingerprint(const scene::Scene& scene, const scene::Camera& c
 
 // How often frames may be drawn: at most one per `active` interval while the user acts (input
 // within the last `activeSpan`), one per `calm` interval otherwise, so ambient motion (the
-// drifting mascot) costs half the frames. The first frame and frames after input come at once.
+// drifting mascot) costs fewer frames. The first frame and frames after input come at once.
 class FramePacer {
  public:
   static constexpr scene::Duration kActive = std::chrono::milliseconds(15);
-  static constexpr scene::Duration kCalm = std::chrono::milliseconds(33);
+  static constexpr scene::Duration kCalm = std::chrono::milliseconds(50);
   static constexpr scene::Duration kActiveSpan = std::chrono::seconds(2);
 
   void noteInput(scene::Duration now) { lastInput_ = now; }

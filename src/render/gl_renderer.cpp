@@ -168,14 +168,16 @@ float text3DPixelsPerUnit(const SceneObject& o, const scene::Camera& camera, int
   return std::clamp(std::ceil(onScreen * stretch / 8) * 8, 8.0f, 512.0f);
 }
 
-std::string textKey(const SceneObject& o) {
+// What a text's picture is rasterized from, as bytes to compare each frame without formatting.
+std::string textKey(const SceneObject& o, float perUnit) {
   std::string key = o.text;
   key += '\x1f';
   key += o.look.fontFamily;
   key += '\x1f';
-  for (float v : {o.look.fontSize, o.look.resolution, o.width, o.height}) key += std::to_string(v) + ",";
-  key += o.look.bold ? "b" : "r";
-  key += std::to_string(o.look.color);
+  const float numbers[] = {o.look.fontSize, o.look.resolution, o.width, o.height, perUnit};
+  key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+  const std::uint32_t flags[] = {o.look.color, o.look.bold ? 1u : 0u};
+  key.append(reinterpret_cast<const char*>(flags), sizeof flags);
   return key;
 }
 
@@ -231,7 +233,7 @@ struct GlRenderer::State {
   const GlTexture* text(const SceneObject& o) {
     TextTexture& t = texts[&o];
     const float perUnit = o.kind() == ObjectKind::Text3D ? text3DPixelsPerUnit(o, *camera, drawableHeight) : 0;
-    std::string key = textKey(o) + "@" + std::to_string(perUnit);
+    std::string key = textKey(o, perUnit);
     if (!t.loaded || t.key != key) {
       const scene::Bitmap bitmap =
           o.kind() == ObjectKind::Text3D ? rasterizeText3D(o, perUnit) : rasterizeTextLayer(o);

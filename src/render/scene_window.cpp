@@ -34,14 +34,16 @@ SceneWindow::SceneWindow(scene::Runtime& runtime, const WindowSpec& spec)
 SceneWindow::~SceneWindow() { runtime_.loop.setIdleWait({}); }
 
 bool SceneWindow::drawIfChanged() {
-  const std::uint64_t fingerprint = sceneFingerprint(runtime_.scene, runtime_.camera);
-  framePending_ = false;
-  if (drawnFingerprint_ == fingerprint && !contentsLost_) return false;
   const scene::Duration start = runtime_.loop.now();
+  // Too soon for a frame: look again when one may come (the scene is not even compared, which
+  // spares that work on the loop's many wake-ups for animation steps).
   if (!contentsLost_ && pacer_.waitBeforeFrame(start) > scene::Duration::zero()) {
     framePending_ = true;
     return false;
   }
+  framePending_ = false;
+  const std::uint64_t fingerprint = sceneFingerprint(runtime_.scene, runtime_.camera);
+  if (drawnFingerprint_ == fingerprint && !contentsLost_) return false;
   pacer_.noteFrame(start);
   const int width = window_->drawableWidth();
   const int height = window_->drawableHeight();

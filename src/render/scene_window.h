@@ -59,7 +59,7 @@ class SceneWindow {
   WindowInput input_;
   std::optional<std::uint64_t> drawnFingerprint_;  // nullopt: nothing drawn yet
   bool contentsLost_ = false;                       // the screen must be shown whole again
-  bool framePending_ = false;                       // a change waits for the pacer
+  bool framePending_ = false;                       // a possible change waits for the pacer
   FramePacer pacer_;
   bool closeRequested_ = false;
   std::vector<FrameRecord> frames_;

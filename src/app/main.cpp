@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include "app/tform1.h"
+#include "platform/http.h"
+#include "platform/mouse.h"
 #include "render/gl_renderer.h"
 #include "render/scene_window.h"
 #include "scene/clock.h"
@@ -124,7 +126,11 @@ int main(int argc, char** argv) {
       return 1;
     }
 
-    app::TForm1 form(runtime);
+    // The real ports: the report posts to the statistics server, the clicker moves the real pointer.
+    app::FormOptions options;
+    options.mouse = platform::makeSystemMouse();
+    options.http = platform::makeCurlHttp();
+    app::TForm1 form(runtime, std::move(options));
     window->drawIfChanged();  // the scene in its start state, before the create event runs
     if (measure) {
       std::printf("first frame: %.0f ms after the process started (%.0f ms after main), %s\n",

@@ -6,11 +6,16 @@
 // Screenshots go to KORVEX_E2E_SHOTS (default: e2e-shots in the build folder) for a look.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -68,6 +73,23 @@ struct Sample {
 };
 
 // The real program and its headless twin.
+// True once something accepts connections on 127.0.0.1:port.
+bool waitForLoopbackPort(int port, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool up = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (fd >= 0) close(fd);
+    if (up) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
 class KorvexWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -78,6 +100,12 @@ class KorvexWindow : public ::testing::Test {
     }
     server_ = std::make_unique<XServer>(xvfb);
     dir_ = shotsDir();
+    // The program reports to its statistics server at start and keeps its views closed until the
+    // reply names its version: run one (one already answering on the port serves as well).
+    statd_ = std::make_unique<Child>(KORVEX_STATD_BIN,
+                                     std::vector<std::string>{"--port", "8017", "--db", dir_ + "/statd.db"},
+                                     server_->display(), dir_ + "/statd.log");
+    ASSERT_TRUE(waitForLoopbackPort(8017, 10s)) << "korvex-statd did not start";
   }
 
   void startProgram(const std::map<std::string, std::string>& env = {}) {
@@ -204,6 +232,7 @@ class KorvexWindow : public ::testing::Test {
   std::unique_ptr<XServer> server_;
   std::string dir_;
   std::string log_;
+  std::unique_ptr<Child> statd_;  // declared before the program, so it stops after it
   std::unique_ptr<Child> program_;
   WindowGeometry window_;
   scene::VirtualClock clock_;

@@ -1,0 +1,356 @@
+// End to end under Xvfb for the clicker: the real korvex binary beside a test-only target window
+// (target_table.cpp, a casino-like table that records every left press it receives). The test
+// calibrates Korvex on the target as a user would — the logo clicked to profile 2, then at each
+// prompt the button pressed and held at the target's point for longer than a capture tick — enters
+// spins in Korvex's window until advice comes, and checks the presses the target recorded: the chip
+// buttons in the advice's decomposition, largest first, and every advised cell hit inside its cell
+// as many times as its chips need.
+//
+// Window positions in Korvex come from the same program run headless on a virtual clock (the twin),
+// clicked at the same points; the twin also supplies the advice. It is not calibrated, so it never
+// places anything itself.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/tform1.h"
+#include "clicker/calibration.h"
+#include "clicker/chips.h"
+#include "scene/runtime.h"
+#include "target_layout.h"
+#include "x_session.h"
+
+namespace korvex::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+namespace layout = target;
+
+constexpr const char* kCaption = "Korvex v 17.4.2021";
+constexpr auto kSettle = 1500ms;  // for the real program to finish a click's work and animations
+constexpr int kProfile = 2;       // chips 1-5-10-50-250-1000, controls repeat and clear, no closing spin
+constexpr int kTargetX = 660;     // the target's window, right of Korvex's
+constexpr int kTargetY = 40;
+// Spins whose last one brings advice on three numbers (8, 8 and 9: thirteen chips of 5 and 1).
+// The earlier spins are entered before the calibration, so their advice places nothing.
+const std::vector<int> kSpinsBefore{36, 17, 17, 17, 23};
+constexpr int kLastSpin = 7;
+const std::map<int, int> kAdvice{{17, 8}, {32, 8}, {36, 9}};
+
+struct Press {
+  int x = 0, y = 0;  // window coordinates in the target
+  long ms = 0;       // the target's event time
+};
+
+std::vector<Press> readPresses(const std::string& path) {
+  std::vector<Press> out;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    Press p;
+    if (fields >> p.x >> p.y >> p.ms) out.push_back(p);
+  }
+  return out;
+}
+
+// What a press in the target hit: "cell N", "chip V", "repeat", "clear" or "nothing".
+std::string whatWasHit(const Press& p) {
+  for (int n = 0; n <= 36; ++n) {
+    if (layout::cell(n).contains(p.x, p.y)) return "cell " + std::to_string(n);
+  }
+  const clicker::IntList chips = clicker::Money_forOCR(kProfile);
+  for (std::size_t k = 0; k < chips.size(); ++k) {
+    if (layout::chip(static_cast<int>(k)).contains(p.x, p.y)) return "chip " + std::to_string(chips[k]);
+  }
+  if (layout::kRepeat.contains(p.x, p.y)) return "repeat";
+  if (layout::kClear.contains(p.x, p.y)) return "clear";
+  return "nothing";
+}
+
+// True once something accepts connections on 127.0.0.1:port.
+bool waitForLoopbackPort(int port, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < until) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool up = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (fd >= 0) close(fd);
+    if (up) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+class ClickerEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string xvfb = findOnPath("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (apt-get install xvfb): end-to-end test skipped";
+    ASSERT_FALSE(findOnPath("xdotool").empty()) << "xdotool is missing: bash scripts/install-deps.sh installs it";
+    server_ = std::make_unique<XServer>(xvfb, "1280x800x24");
+    dir_ = KORVEX_E2E_CLICKER_DIR;
+    std::remove(targetLog().c_str());
+    // Korvex keeps its views closed until its statistics server has answered the version check at
+    // start: run one on the built-in port (one already answering there serves as well).
+    std::remove((dir_ + "/statd.db").c_str());
+    statd_ = std::make_unique<Child>(KORVEX_STATD_BIN,
+                                     std::vector<std::string>{"--port", "8017", "--db", dir_ + "/statd.db"},
+                                     server_->display(), dir_ + "/statd.log");
+    ASSERT_TRUE(waitForLoopbackPort(8017, 10s)) << "korvex-statd did not start";
+  }
+
+  std::string targetLog() const { return dir_ + "/target-clicks.log"; }
+  std::string korvexLog() const { return dir_ + "/korvex.log"; }
+
+  static std::string contents(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  void run(const std::string& command) {
+    ASSERT_TRUE(shell(server_->display(), command)) << "failed: " << command;
+  }
+
+  // Moves a window and waits until X reports it there.
+  WindowGeometry moveWindow(const std::string& name, const WindowGeometry& w, int x, int y) {
+    WindowGeometry at = w;
+    for (int attempt = 0; attempt < 50 && (at.x != x || at.y != y); ++attempt) {
+      shell(server_->display(), "xdotool windowmove " + std::to_string(w.id) + " " + std::to_string(x) + " " +
+                                    std::to_string(y));
+      std::this_thread::sleep_for(100ms);
+      at = findWindow(server_->display(), name, 5s).value_or(at);
+    }
+    return at;
+  }
+
+  void settle() {
+    std::this_thread::sleep_for(kSettle);
+    twin_.loop.advance(std::chrono::duration_cast<scene::Duration>(kSettle));
+  }
+
+  // A click at `object` in Korvex; the twin checks the point reaches it and, unless `twinToo` is
+  // false, is clicked there too.
+  void click(const std::string& object, bool twinToo = true) {
+    const scene::Vec2 p = twin_.windowPointOf(object, 0, 0);
+    ASSERT_EQ(twin_.hitTest(p.x, p.y), object) << "the point chosen for " << object << " reaches something else";
+    const float scale = static_cast<float>(korvex_.width) / 600.0f;
+    const int x = static_cast<int>(std::lround(p.x * scale));
+    const int y = static_cast<int>(std::lround(p.y * scale));
+    run("xdotool mousemove --window " + std::to_string(korvex_.id) + " " + std::to_string(x) + " " +
+        std::to_string(y) + " click 1");
+    if (twinToo) twin_.click(p.x, p.y);
+    settle();
+  }
+
+  void enterSpin(int n) {
+    if (form_->botMainMenu != 1) click("btnSpins");
+    ASSERT_EQ(form_->botMainMenu, 1);
+    click("pln" + std::to_string(n));
+  }
+
+  // Presses the left button at a target point and holds it across several capture ticks.
+  void pressAndHold(int windowX, int windowY) {
+    run("xdotool mousemove " + std::to_string(target_.x + windowX) + " " + std::to_string(target_.y + windowY) +
+        " sleep 0.1 mousedown 1 sleep 0.35 mouseup 1 sleep 0.35");
+  }
+
+  // A screenshot of the whole screen into the build folder, for a look when something fails.
+  void shot(const std::string& name) {
+    shell(server_->display(), "import -window root '" + dir_ + "/" + name + ".png'");
+  }
+
+  std::unique_ptr<XServer> server_;
+  std::string dir_;
+  std::unique_ptr<Child> statd_;  // declared before the programs, so it stops after them
+  std::unique_ptr<Child> korvexProgram_;
+  std::unique_ptr<Child> targetProgram_;
+  WindowGeometry korvex_;
+  WindowGeometry target_;
+  scene::VirtualClock clock_;
+  scene::Runtime twin_{clock_};
+  std::unique_ptr<app::TForm1> form_;
+};
+
+TEST_F(ClickerEndToEnd, CalibratedOnTheTargetItPlacesTheAdvisedChipsInTheRightCells) {
+  // 1. Both programs, side by side: Korvex at the top left, the target to its right.
+  korvexProgram_ = std::make_unique<Child>(KORVEX_BIN, std::vector<std::string>{}, server_->display(), korvexLog());
+  const auto k = findWindow(server_->display(), kCaption, 20s);
+  ASSERT_TRUE(k) << "the korvex window did not appear; its log: " << contents(korvexLog());
+  korvex_ = moveWindow(kCaption, *k, 0, 0);
+  ASSERT_EQ(korvex_.x, 0);
+  ASSERT_EQ(korvex_.y, 0);
+  ASSERT_EQ(korvex_.width * 400, korvex_.height * 600);
+  ASSERT_LE(korvex_.width, kTargetX) << "the windows must not overlap";
+
+  targetProgram_ = std::make_unique<Child>(KORVEX_E2E_TARGET_BIN,
+                                           std::vector<std::string>{targetLog(), std::to_string(kTargetX),
+                                                                    std::to_string(kTargetY)},
+                                           server_->display(), dir_ + "/target.log");
+  const auto t = findWindow(server_->display(), layout::kTitle, 20s);
+  ASSERT_TRUE(t) << "the target window did not appear; its log: " << contents(dir_ + "/target.log");
+  target_ = moveWindow(layout::kTitle, *t, kTargetX, kTargetY);
+  ASSERT_EQ(target_.x, kTargetX);
+  ASSERT_EQ(target_.y, kTargetY);
+  ASSERT_EQ(target_.width, layout::kWidth);
+  ASSERT_EQ(target_.height, layout::kHeight);
+
+  form_ = std::make_unique<app::TForm1>(twin_, app::FormOptions{.randomSeed = 7u});
+  form_->Form3DCreate();
+  settle();
+
+  // 2. The first spins, before any calibration: whatever advice they bring is not placed.
+  for (int n : kSpinsBefore) enterSpin(n);
+  if (HasFatalFailure()) return;
+
+  // 3. The logo, clicked up to the profile (the twin is left uncalibrated: its calibration would
+  //    wait for a press its mouse never reports).
+  for (int p = 1; p <= kProfile; ++p) click("KXP_logo", false);
+  if (HasFatalFailure()) return;
+  shot("1-calibration-prompt");
+
+  // 4. Every calibration step, pressed and held at the target's point.
+  const clicker::CasinoProfile& profile = clicker::casinoProfile(kProfile);
+  ASSERT_LE(profile.chips.size(), static_cast<std::size_t>(layout::kChipCount));
+  ASSERT_EQ(profile.controls.size(), 2u);
+  clicker::Plane8 corners{};
+  for (const clicker::StepGroup& group : clicker::calibrationGroups(kProfile)) {
+    for (const clicker::CalibrationStep& step : group.steps) {
+      if (step.target == clicker::StepTarget::Corner) {
+        const auto& c = layout::kCorners[static_cast<std::size_t>(step.slot)];
+        corners[static_cast<std::size_t>(step.slot)] = {target_.x + c[0], target_.y + c[1]};
+        pressAndHold(c[0], c[1]);
+      } else {
+        const int chipCount = static_cast<int>(profile.chips.size());
+        const layout::Rect button = step.slot < chipCount
+                                        ? layout::chip(step.slot)
+                                        : (profile.controls[static_cast<std::size_t>(step.slot - chipCount)] == "repeat"
+                                               ? layout::kRepeat
+                                               : layout::kClear);
+        pressAndHold(button.centreX(), button.centreY());
+      }
+      if (HasFatalFailure()) return;
+    }
+  }
+  std::this_thread::sleep_for(2500ms);  // the coordinate table's pause and the panel sliding away
+  twin_.loop.advance(std::chrono::duration_cast<scene::Duration>(2500ms));
+  shot("2-calibrated");
+  const std::size_t calibrationPresses = readPresses(targetLog()).size();
+  EXPECT_EQ(calibrationPresses, 18u) << "the target saw each calibration press once";
+
+  // 5. The last spin brings the advice; Korvex places it in the target.
+  enterSpin(kLastSpin);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(form_->botMainMenu, 2) << "the advice opens the bets view";
+  clicker::Amounts advice{};
+  for (std::size_t n = 0; n < advice.size(); ++n) advice[n] = form_->engine.Bets_OVERALL.bet_money_ar[n];
+  std::map<int, int> shown;
+  for (int n = 0; n <= 36; ++n) {
+    if (advice[static_cast<std::size_t>(n)] != 0) shown[n] = advice[static_cast<std::size_t>(n)];
+  }
+  ASSERT_EQ(shown, kAdvice) << "the advice these spins bring";
+
+  // What the placement must click: per chip, largest first, its button once and then each of its
+  // numbers as many times as that chip goes into the number's amount.
+  const clicker::BetList entries = clicker::decompose(advice, clicker::Money_forOCR(kProfile));
+  std::vector<int> chipOrder;
+  std::map<int, std::map<int, int>> perChip;  // chip → number → clicks
+  std::size_t expectedPresses = 0;
+  int impliedTicks = 0;  // one tick to move to each job's point, one per click
+  for (const clicker::TBet& e : entries) {
+    const int chip = std::stoi(e.cointype);
+    if (std::find(chipOrder.begin(), chipOrder.end(), chip) == chipOrder.end()) chipOrder.push_back(chip);
+    perChip[chip][e.wNUM] += e.clBET;
+    expectedPresses += static_cast<std::size_t>(e.clBET);
+    impliedTicks += 1 + e.clBET;
+  }
+  std::sort(chipOrder.rbegin(), chipOrder.rend());
+  expectedPresses += chipOrder.size();
+  impliedTicks += 2 * static_cast<int>(chipOrder.size());
+  ASSERT_EQ(chipOrder, (std::vector<int>{5, 1}));
+
+  std::vector<Press> presses;
+  const auto deadline = std::chrono::steady_clock::now() + 90s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    presses = readPresses(targetLog());
+    if (presses.size() >= calibrationPresses + expectedPresses) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  std::this_thread::sleep_for(2s);  // nothing more may come
+  shot("3-placed");
+  presses = readPresses(targetLog());
+  ASSERT_GE(presses.size(), calibrationPresses);
+  const std::vector<Press> placed(presses.begin() + static_cast<std::ptrdiff_t>(calibrationPresses), presses.end());
+  std::ostringstream seen;
+  for (const Press& p : placed) seen << "(" << p.x << ", " << p.y << ") " << whatWasHit(p) << "; ";
+  ASSERT_EQ(placed.size(), expectedPresses) << "the placement's presses: " << seen.str();
+
+  // 6. The presses: chip buttons in order, each followed by its numbers' cells, nothing else.
+  const clicker::PlaneAds ads = clicker::NumPlaneXY(corners);
+  std::vector<int> chipsClicked;
+  std::map<int, std::map<int, int>> cellsPerChip;
+  int current = 0;
+  for (const Press& p : placed) {
+    const std::string hit = whatWasHit(p);
+    if (hit.rfind("chip ", 0) == 0) {
+      current = std::stoi(hit.substr(5));
+      chipsClicked.push_back(current);
+    } else if (hit.rfind("cell ", 0) == 0) {
+      const int n = std::stoi(hit.substr(5));
+      EXPECT_NE(current, 0) << "cell " << n << " clicked before any chip was selected";
+      ++cellsPerChip[current][n];
+      const clicker::TAds& aim = ads[static_cast<std::size_t>(n)];
+      EXPECT_LE(std::abs(target_.x + p.x - aim.X), 2) << "cell " << n << " clicked near its calibrated point";
+      EXPECT_LE(std::abs(target_.y + p.y - aim.Y), 2) << "cell " << n << " clicked near its calibrated point";
+    } else {
+      ADD_FAILURE() << "a press at (" << p.x << ", " << p.y << ") hit " << hit;
+    }
+  }
+  EXPECT_EQ(chipsClicked, chipOrder) << "each chip selected once, largest first; presses: " << seen.str();
+  EXPECT_EQ(cellsPerChip, perChip) << "every advised cell clicked as often as its chips; presses: " << seen.str();
+  std::map<int, int> cellTotals;
+  for (const auto& [chip, cells] : cellsPerChip) {
+    for (const auto& [n, count] : cells) cellTotals[n] += count;
+  }
+  std::map<int, int> chipTotals;
+  for (const auto& [chip, cells] : perChip) {
+    for (const auto& [n, count] : cells) chipTotals[n] += count;
+  }
+  EXPECT_EQ(cellTotals, chipTotals);
+
+  // The pace, reported (not asserted): 200 ms ticks from the first press to the last. The first
+  // press comes on the second tick of the placement (move, then click).
+  const double ticks = static_cast<double>(placed.back().ms - placed.front().ms) / 200.0;
+  std::printf("placement of %zu presses (%zu chips on %zu cells): %.2f ticks from first to last press; "
+              "the driver's one action per tick implies %d ticks in all, %d from the first press to the last\n",
+              placed.size(), placed.size() - chipOrder.size(), chipTotals.size(), ticks, impliedTicks,
+              impliedTicks - 2);
+  RecordProperty("placement_ticks", std::to_string(ticks));
+  RecordProperty("implied_ticks_first_to_last", std::to_string(impliedTicks - 2));
+
+  // 7. Korvex and the target close on request.
+  EXPECT_EQ(korvexProgram_->stop(), 0) << contents(korvexLog());
+  EXPECT_EQ(targetProgram_->stop(), 0) << contents(dir_ + "/target.log");
+}
+
+}  // namespace
+}  // namespace korvex::e2e

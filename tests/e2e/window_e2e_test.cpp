@@ -6,9 +6,6 @@
 // Screenshots go to KORVEX_E2E_SHOTS (default: e2e-shots in the build folder) for a look.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,23 +70,6 @@ struct Sample {
 };
 
 // The real program and its headless twin.
-// True once something accepts connections on 127.0.0.1:port.
-bool waitForLoopbackPort(int port, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool up = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    if (fd >= 0) close(fd);
-    if (up) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
-}
-
 class KorvexWindow : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -33,6 +33,9 @@ class XServer {
 
 // A program started with DISPLAY set, its standard output and error in `logFile`; stopped with
 // SIGTERM (then SIGKILL) on destruction unless it has ended.
+// True once something accepts connections on 127.0.0.1:port within `limit`.
+bool waitForLoopbackPort(int port, std::chrono::milliseconds limit);
+
 class Child {
  public:
   Child(const std::string& path, const std::vector<std::string>& args, const std::string& display,

@@ -84,23 +84,6 @@ std::string whatWasHit(const Press& p) {
   return "nothing";
 }
 
-// True once something accepts connections on 127.0.0.1:port.
-bool waitForLoopbackPort(int port, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < until) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool up = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    if (fd >= 0) close(fd);
-    if (up) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
-}
-
 class ClickerEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -21,9 +21,7 @@ void TForm1::drawBankrollView() {
 
   {
     render::Canvas canvas(panel.bitmap);
-    canvas.beginScene();
-    canvas.setFill(views::kInkBlack);
-    canvas.setFontSize(views::kPanelFontSize);
+    views::beginPanelPass(canvas);
     if (engine.ar_Stat.empty()) {
       views::drawTitlePage(canvas);
     } else {

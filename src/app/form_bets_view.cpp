@@ -13,9 +13,7 @@ bool TForm1::drawBetsPanel() {
   bool listed = false;
   {
     render::Canvas canvas(panel.bitmap);
-    canvas.beginScene();
-    canvas.setFill(views::kInkBlack);
-    canvas.setFontSize(views::kPanelFontSize);
+    views::beginPanelPass(canvas);
     if (engine.ar_Stat.empty()) {
       views::drawTitlePage(canvas);
     } else if (overall.bet_nums_ar.empty()) {

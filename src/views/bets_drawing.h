@@ -33,6 +33,13 @@ inline constexpr render::RectF kNoBetsBox = {50, 90, 750, 130};
 // The title page shared by the bets and bankroll views, in the canvas's current fill and size.
 void drawTitlePage(render::Canvas& canvas);
 
+// Opens a drawing pass on a view's paper with the panels' ink: opaque black at font size 28.
+inline void beginPanelPass(render::Canvas& canvas) {
+  canvas.beginScene();
+  canvas.setFill(kInkBlack);
+  canvas.setFontSize(kPanelFontSize);
+}
+
 // " ⌛ No current bets - enter next spin... " followed by the overall's status mark.
 std::string noBetsText(const std::string& ch_kill);
 

@@ -18,6 +18,7 @@
 #include "app/tform1.h"
 #include "platform/http.h"
 #include "platform/mouse.h"
+#include "render/art.h"
 #include "render/gl_renderer.h"
 #include "render/scene_window.h"
 #include "scene/clock.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
     options.mouse = platform::makeSystemMouse();
     options.http = platform::makeCurlHttp();
     app::TForm1 form(runtime, std::move(options));
+    render::forgetKeptArt();  // this process paints one scene only
     window->drawIfChanged();  // the scene in its start state, before the create event runs
     if (measure) {
       std::printf("first frame: %.0f ms after the process started (%.0f ms after main), %s\n",

@@ -47,12 +47,18 @@ bool copyInto(const PaintedArt& art, scene::Scene& scene) {
   return true;
 }
 
+std::mutex keptMutex;
+std::unique_ptr<const PaintedArt> kept;  // guarded by keptMutex
+
 }  // namespace
 
+void forgetKeptArt() {
+  const std::lock_guard<std::mutex> lock(keptMutex);
+  kept.reset();
+}
+
 void paintArt(scene::Scene& scene) {
-  static std::mutex mutex;
-  static std::unique_ptr<const PaintedArt> kept;
-  const std::lock_guard<std::mutex> lock(mutex);
+  const std::lock_guard<std::mutex> lock(keptMutex);
   if (kept && copyInto(*kept, scene)) return;
 
   art::ArtTarget target(scene);

@@ -7,6 +7,12 @@
 namespace korvex::render {
 
 // Paints all art into the scene built by the layout: call once, before the window opens.
+// The first call keeps a copy of what it painted so later scenes of the same process (tests and
+// tools build many) only copy it.
 void paintArt(scene::Scene& scene);
+
+// Frees the kept copy (some 13 MB); a later paintArt paints afresh. A program that builds one
+// scene calls this once the scene is painted.
+void forgetKeptArt();
 
 }  // namespace korvex::render

@@ -179,6 +179,18 @@ scene::Duration FramePacer::waitBeforeFrame(scene::Duration now) const {
   return due > now ? due - now : scene::Duration::zero();
 }
 
+std::optional<scene::Duration> sleepBeforeWork(scene::Duration now, std::optional<scene::Duration> timerTick,
+                                               std::optional<scene::Duration> animationStep,
+                                               scene::Duration frameWait) {
+  std::optional<scene::Duration> next = timerTick;
+  if (animationStep) {
+    const scene::Duration step = std::max(*animationStep, now + frameWait);
+    next = next ? std::min(*next, step) : step;
+  }
+  if (!next) return std::nullopt;
+  return std::max(scene::Duration::zero(), *next - now);
+}
+
 scene::Vec2 toClientArea(float windowX, float windowY, int windowWidth, int windowHeight,
                          const scene::Camera& camera) {
   if (windowWidth <= 0 || windowHeight <= 0) return {windowX, windowY};

@@ -83,6 +83,15 @@ class FramePacer {
   std::optional<scene::Duration> lastFrame_;
 };
 
+// How long a window's loop may sleep at `now` before it has work: until the next timer tick, or
+// the next animation step but no sooner than `frameWait` from now (the pacer's wait before a frame
+// may be drawn). Animated values are computed from the time, not from the count of steps, and
+// are seen only in frames, so stepping sooner is wasted: a drifting mascot would wake the program
+// three times for every frame it shows. Nullopt when only outside input can bring work.
+std::optional<scene::Duration> sleepBeforeWork(scene::Duration now, std::optional<scene::Duration> timerTick,
+                                               std::optional<scene::Duration> animationStep,
+                                               scene::Duration frameWait);
+
 // A window point (in the window's own coordinates, as mouse events report them) converted to the
 // client area the scene's camera works in, for a window currently `windowWidth` × `windowHeight`.
 scene::Vec2 toClientArea(float windowX, float windowY, int windowWidth, int windowHeight,

@@ -88,12 +88,19 @@ std::vector<scene::Duration> SceneWindow::timeFullFrames(int count) {
   return spent;
 }
 
+std::optional<scene::Duration> SceneWindow::timeUntilWork() const {
+  const scene::EventLoop& loop = runtime_.loop;
+  if (loop.hasPendingEvents()) return scene::Duration::zero();
+  const scene::Duration now = loop.now();
+  return sleepBeforeWork(now, loop.nextTimerTick(), loop.nextAnimationStep(), pacer_.waitBeforeFrame(now));
+}
+
 void SceneWindow::runUntilClosed() {
   while (!closeRequested_) {
     runtime_.loop.processMessages();
     drawIfChanged();
     if (closeRequested_) break;
-    const auto wait = runtime_.loop.timeUntilWork();
+    const auto wait = timeUntilWork();
     if (wait && wait->count() == 0) continue;
     waitForInput(wait);
   }

@@ -52,6 +52,7 @@ class SceneWindow {
 
  private:
   bool waitForInput(std::optional<scene::Duration> timeout);
+  std::optional<scene::Duration> timeUntilWork() const;
 
   scene::Runtime& runtime_;
   std::unique_ptr<SdlWindow> window_;

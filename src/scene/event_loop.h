@@ -72,6 +72,9 @@ class EventLoop {
   // nullopt when only outside input can bring work).
   std::optional<Duration> nextDeadline() const;
   std::optional<Duration> timeUntilWork() const;
+  // The two parts of nextDeadline(): the earliest timer tick and the earliest animation step.
+  std::optional<Duration> nextTimerTick() const { return timers_.nextDeadline(); }
+  std::optional<Duration> nextAnimationStep() const { return animations_.nextDeadline(); }
 
   void setIdleWait(IdleWait wait) { idleWait_ = std::move(wait); }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,29 @@ TEST(FramePacing, InputShowsAtOnceAndKeepsTheActiveRateForAWhile) {
   const auto later = 1s + 2ms + FramePacer::kActiveSpan + 1ms;
   pacer.noteFrame(later);
   EXPECT_EQ(pacer.waitBeforeFrame(later + 1ms), FramePacer::kCalm - 1ms);
+}
+
+TEST(FramePacing, SleepLastsUntilTheNextTimerTickOrAnimationStepThatAFrameCanShow) {
+  const auto now = 10s;
+  struct Case {
+    std::optional<scene::Duration> timerTick, animationStep;
+    scene::Duration frameWait;
+    std::optional<scene::Duration> sleep;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, 30ms, std::nullopt},  // only input can bring work
+      {now + 400ms, std::nullopt, 30ms, 400ms},
+      {std::nullopt, now + 16ms, 0ms, 16ms},             // a frame may come at once
+      {std::nullopt, now + 16ms, 40ms, 40ms},            // the step waits for the frame it shows in
+      {std::nullopt, now + 60ms, 40ms, 60ms},
+      {now + 20ms, now + 16ms, 40ms, 20ms},              // a timer is never held back
+      {now - 5ms, std::nullopt, 40ms, 0ms},              // overdue
+      {std::nullopt, now - 5ms, 0ms, 0ms},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sleepBeforeWork(now, c.timerTick, c.animationStep, c.frameWait), c.sleep)
+        << (c.timerTick ? c.timerTick->count() : -1) << " " << (c.animationStep ? c.animationStep->count() : -1);
+  }
 }
 
 }  // namespace

@@ -78,6 +78,11 @@ SdlWindow::SdlWindow(const WindowSpec& spec) {
   if (noDisplayServer()) {
     throw WindowError("no display: neither DISPLAY nor WAYLAND_DISPLAY is set", true);
   }
+  // Mesa's software rasterizer (llvmpipe) hands each frame to worker threads. Our frames are a
+  // 600 × 400 window, mostly a small changed rectangle, where waking and joining the workers costs
+  // more than it saves: rasterize on the drawing thread unless the user chose otherwise. Other
+  // GL drivers ignore the variable.
+  SDL_setenv("LP_NUM_THREADS", "0", 0);
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // the first click on the window counts
   SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {

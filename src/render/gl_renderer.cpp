@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "render/draw_plan.h"
 #include "render/text_raster.h"
@@ -23,6 +26,32 @@ namespace {
 
 using scene::ObjectKind;
 using scene::SceneObject;
+
+// Values keyed by scene object for one frame: a vector sorted by address, searched by bisection.
+// Refilled every frame, it allocates nothing once its capacity has grown (a hash map would free
+// and allocate a node per object per frame).
+template <typename T>
+class ByObject {
+ public:
+  using Item = std::pair<const SceneObject*, T>;
+  void clear() { items_.clear(); }
+  void add(const SceneObject* object, const T& value) { items_.emplace_back(object, value); }
+  // Call after the last add() and before find().
+  void sort() {
+    std::sort(items_.begin(), items_.end(),
+              [](const Item& a, const Item& b) { return std::less<const SceneObject*>()(a.first, b.first); });
+  }
+  T* find(const SceneObject* object) {
+    const auto it = std::lower_bound(items_.begin(), items_.end(), object, [](const Item& item, const SceneObject* o) {
+      return std::less<const SceneObject*>()(item.first, o);
+    });
+    return it != items_.end() && it->first == object ? &it->second : nullptr;
+  }
+  std::vector<Item>& items() { return items_; }
+
+ private:
+  std::vector<Item> items_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // 1. Shaders and GL helpers
@@ -204,7 +233,7 @@ struct GlRenderer::State {
   std::unordered_map<const scene::TextureMaterial*, VersionedTexture> materials;
   std::unordered_map<std::string, VersionedTexture> images;
   std::unordered_map<const SceneObject*, TextTexture> texts;
-  std::unordered_map<const SceneObject*, Surface> frame;  // this frame's surfaces
+  ByObject<Surface> frame;  // this frame's surfaces
 
   RendererStats* stats = nullptr;
   const scene::Camera* camera = nullptr;  // of the frame being prepared
@@ -307,6 +336,7 @@ struct DrawnState {
   bool cullBack = false;
   bool writesDepth = true;
   PixelRect bounds;
+  bool stillShown = false;  // found again in the frame being prepared
 
   bool sameLook(const DrawnState& o) const {
     return mvp.m == o.mvp.m && tint == o.tint && texture == o.texture && serial == o.serial &&
@@ -325,7 +355,7 @@ struct GlRenderer::Target {
   int height = 0;
   bool valid = false;  // holds the last frame
   std::uint32_t background = 0;
-  std::unordered_map<const SceneObject*, DrawnState> drawn;  // the last frame's objects
+  ByObject<DrawnState> drawn;  // the last frame's objects
 
   ~Target() { release(); }
   void release() {
@@ -430,18 +460,19 @@ PixelRect GlRenderer::render(const scene::Scene& scene, const scene::Camera& cam
   const auto plan = planFrame(scene, camera, [&](const SceneObject& o) {
     const auto surface = s.prepare(scene, o);
     if (!surface) return false;
-    s.frame.emplace(&o, *surface);
+    s.frame.add(&o, *surface);
     return surface->alpha;
   });
 
   // This frame's states and the pixels that changed since the last frame.
+  s.frame.sort();
   const scene::Mat4 viewProjection = camera.projection() * camera.view();
   std::vector<std::pair<const SceneObject*, DrawnState>> now;
   now.reserve(plan.size());
   for (const DrawItem& item : plan) {
-    const auto found = s.frame.find(item.object);
-    if (found == s.frame.end()) continue;
-    const Surface& surface = found->second;
+    const Surface* found = s.frame.find(item.object);
+    if (found == nullptr) continue;
+    const Surface& surface = *found;
     DrawnState d;
     d.mvp = viewProjection * item.model;
     for (std::size_t i = 0; i < 4; ++i) d.tint[i] = surface.tint[i] * item.opacity;
@@ -456,21 +487,22 @@ PixelRect GlRenderer::render(const scene::Scene& scene, const scene::Camera& cam
   if (full) {
     dirty = {0, 0, drawableWidth, drawableHeight};
   } else {
-    std::unordered_map<const SceneObject*, DrawnState> previous;
-    previous.swap(t.drawn);
     for (const auto& [object, d] : now) {
-      const auto old = previous.find(object);
-      if (old == previous.end()) {
+      DrawnState* old = t.drawn.find(object);
+      if (old == nullptr) {
         dirty = unite(dirty, d.bounds);
         continue;
       }
-      if (!old->second.sameLook(d)) dirty = unite(dirty, unite(d.bounds, old->second.bounds));
-      previous.erase(old);
+      if (!old->sameLook(d)) dirty = unite(dirty, unite(d.bounds, old->bounds));
+      old->stillShown = true;
     }
-    for (const auto& [object, d] : previous) dirty = unite(dirty, d.bounds);  // gone since
+    for (const auto& [object, d] : t.drawn.items()) {
+      if (!d.stillShown) dirty = unite(dirty, d.bounds);  // gone since
+    }
   }
   t.drawn.clear();
-  for (const auto& [object, d] : now) t.drawn.emplace(object, d);
+  for (const auto& [object, d] : now) t.drawn.add(object, d);
+  t.drawn.sort();
 
   std::size_t drawn = 0;
   glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);

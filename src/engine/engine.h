@@ -24,11 +24,11 @@ class Engine {
   Engine();
 
   // --- Inputs --------------------------------------------------------------------------------
-  IntList ar_Stat;                       // spin history, oldest first
+  IntList ar_Stat;                        // spin history, oldest first
   std::vector<IntList> ar_AtomsBestComb;  // atom set (ten 0/1 flags) per recorded spin
-  IntList ar_AtomsTMP;                   // atom set of the current calculation
-  int flag_StopWin = 2;                  // 2, 4 or 10
-  int flag_Angry = 0;                    // 0 off, 1 on
+  IntList ar_AtomsTMP;                    // atom set of the current calculation
+  int flag_StopWin = 2;                   // 2, 4 or 10
+  int flag_Angry = 0;                     // 0 off, 1 on
   bool fl_Expert = false;
 
   // --- Records ----------------------------------------------------------------------------
@@ -97,16 +97,17 @@ class Engine {
   // What stakeAtom leaves for the next scoring of a slot: bet_nums_RX as a set and the chips in
   // bet_money_ar. Only the replay fills it (replaying_), and initAtoms forgets it, so a step
   // called from outside always reads the records themselves.
+  // In a replay stakeAtom hands the proposal to bet_nums_RX by swap, and bet_nums_ar, which must
+  // hold the same list, is only written back when the replay ends (arFollowsRx).
   struct StakeCarry {
     bool valid = false;
     std::uint64_t rxBits = 0;
     int rxWidth = 0;
     int staked = 0;
+    bool arFollowsRx = false;
   };
-  void forgetCarries() {
-    for (StakeCarry& c : stakeCarry_) c.valid = false;
-    overallCarry_.valid = false;
-  }
+  // Writes back every list a carry stands in for, then forgets the carries.
+  void settleCarries();
 
   // The replay's running view of the overall lists, so no step rescans them: ar_BetsAlways and the
   // numbers that may hold overall chips (both emptied every spin), and the overall proposal and

@@ -14,18 +14,24 @@ void OutcomeStrips::clear() {
   length_ = 0;
 }
 
-void OutcomeStrips::noSuchStrip(int strip) { throw std::out_of_range("no outcome strip " + std::to_string(strip)); }
+void OutcomeStrips::tooLong() {
+  throw std::length_error("outcome strips cannot hold more marks");
+}
+
+void OutcomeStrips::noSuchStrip(int strip) {
+  throw std::out_of_range("no outcome strip " + std::to_string(strip));
+}
 
 std::string OutcomeStrips::tail(int strip, int count) const {
   if (strip < 0 || strip >= kCount) noSuchStrip(strip);
   const auto& v = strips_[static_cast<std::size_t>(strip)];
   const int start = std::max(0, length_ - std::max(count, 0));
-  auto it = std::lower_bound(v.begin(), v.end(), start, [](const Entry& e, int p) { return e.pos < p; });
+  auto it = std::lower_bound(v.begin(), v.end(), start, [](const Entry& e, int p) { return e.pos() < p; });
   std::string out;
   out.reserve(static_cast<std::size_t>(length_ - start) * 3);
   for (int p = start; p < length_; ++p) {
-    if (it != v.end() && it->pos == p) {
-      out.push_back(static_cast<char>(it->mark));
+    if (it != v.end() && it->pos() == p) {
+      out.push_back(static_cast<char>(it->mark()));
       ++it;
     } else {
       out += kNoPredictionMark;

@@ -23,7 +23,8 @@ inline constexpr const char* kNoPredictionMark = "\xE2\x9E\xA9";  // "➩"
 
 // A mark as the text it shows in history lines.
 inline std::string_view markText(const Mark& mark) {
-  return mark == Mark::None ? std::string_view(kNoPredictionMark) : std::string_view(reinterpret_cast<const char*>(&mark), 1);
+  return mark == Mark::None ? std::string_view(kNoPredictionMark)
+                            : std::string_view(reinterpret_cast<const char*>(&mark), 1);
 }
 
 class OutcomeStrips {
@@ -33,6 +34,7 @@ class OutcomeStrips {
   void clear();
   // Scores one spin: `mark` into strip 0, into strip `width` when 1..37, "➩" everywhere else.
   void append(Mark mark, int width) {
+    if (length_ >= kMaxLength) tooLong();
     if (mark != Mark::None) {
       push(0, mark);
       if (width >= 1 && width < kCount) push(width, mark);
@@ -55,17 +57,28 @@ class OutcomeStrips {
   std::string tail(int strip, int count) const;
 
  private:
+  // Eight bytes an entry: the strips take two entries per scored spin of every record, and their
+  // memory traffic is a good part of a replay's cost.
   struct Entry {
-    int pos;         // index of the mark in the strip
-    int winsBefore;  // wins among the stored marks before this one
-    Mark mark;
+    std::uint32_t posMark;  // index of the mark in the strip << 2 | the mark's code
+    int winsBefore;         // wins among the stored marks before this one
+    int pos() const { return static_cast<int>(posMark >> 2); }
+    Mark mark() const { return kMarkOfCode[posMark & 3U]; }
   };
+  static constexpr Mark kMarkOfCode[4] = {Mark::Win, Mark::VirtualWin, Mark::Loss, Mark::VirtualLoss};
+  static_assert(((static_cast<unsigned>('W') >> 2) & 2U) == 0 &&
+                ((static_cast<unsigned>('l') >> 2) & 2U) == 2);
+  static constexpr int kMaxLength = 1 << 29;  // positions that fit beside the code
   [[noreturn]] static void noSuchStrip(int strip);
-  static bool isWin(Mark m) { return m == Mark::Win || m == Mark::VirtualWin; }
+  [[noreturn]] static void tooLong();
   void push(int strip, Mark mark) {
+    // From the letters: bit 3 is set in 'L' and 'l', bit 5 in the lower case.
+    const auto m = static_cast<std::uint32_t>(static_cast<unsigned char>(mark));
+    const std::uint32_t code = ((m >> 2) & 2U) | ((m >> 5) & 1U);
     int& wins = wins_[static_cast<std::size_t>(strip)];
-    strips_[static_cast<std::size_t>(strip)].push_back(Entry{length_, wins, mark});
-    if (isWin(mark)) ++wins;
+    strips_[static_cast<std::size_t>(strip)].push_back(
+        Entry{static_cast<std::uint32_t>(length_) << 2 | code, wins});
+    wins += code < 2U ? 1 : 0;
     used_ |= std::uint64_t{1} << strip;
   }
 

@@ -37,16 +37,23 @@ AtomKind atomKindOf(const std::string& name) {
 int warmUpThreshold(AtomKind kind) {
   switch (kind) {
     case AtomKind::FourByFour:
-    case AtomKind::Math2: return 1;
+    case AtomKind::Math2:
+      return 1;
     case AtomKind::G17:
     case AtomKind::Signatur:
-    case AtomKind::Net: return 2;
+    case AtomKind::Net:
+      return 2;
     case AtomKind::SHot:
-    case AtomKind::Mirror: return 3;
-    case AtomKind::Comb: return 4;
-    case AtomKind::PreClos: return 5;
-    case AtomKind::DCold: return 10;
-    case AtomKind::None: return -1;
+    case AtomKind::Mirror:
+      return 3;
+    case AtomKind::Comb:
+      return 4;
+    case AtomKind::PreClos:
+      return 5;
+    case AtomKind::DCold:
+      return 10;
+    case AtomKind::None:
+      return -1;
   }
   throw std::logic_error("warmUpThreshold: unknown atom kind");
 }
@@ -70,7 +77,7 @@ void Engine::initAtoms(int numAtom) {
   for (int i = 0; i < cAtoms_click; ++i) {
     if (numAtom < 0 || numAtom == i) {
       resetAtomSlot(Atom_DB[static_cast<std::size_t>(i)], i);
-      stakeCarry_[static_cast<std::size_t>(i)].valid = false;
+      stakeCarry_[static_cast<std::size_t>(i)] = StakeCarry{};
     }
   }
   for (int i = cAtoms_click; i < cAtoms_all; ++i) {
@@ -82,6 +89,15 @@ void Engine::initAtoms(int numAtom) {
   }
 }
 
+void Engine::settleCarries() {
+  for (std::size_t t = 0; t < cAtoms_click; ++t) {
+    StakeCarry& c = stakeCarry_[t];
+    if (c.arFollowsRx) Atom_DB[t].bet_nums_ar = Atom_DB[t].bet_nums_RX;
+    c = StakeCarry{};
+  }
+  overallCarry_.valid = false;
+}
+
 void Engine::initOVERALL() {
   ch_kill = " ";
   arStreet.fill(0);
@@ -90,7 +106,8 @@ void Engine::initOVERALL() {
 
 void Engine::Init_AtomsTMP() {
   ar_AtomsTMP.assign(cAtoms_click, 0);
-  for (int i = 1; i <= 3; ++i) Atom_DB[static_cast<std::size_t>(i)].always_run = Atoms[static_cast<std::size_t>(i)].ready;
+  for (int i = 1; i <= 3; ++i)
+    Atom_DB[static_cast<std::size_t>(i)].always_run = Atoms[static_cast<std::size_t>(i)].ready;
   for (int i = 0; i < cAtoms_click; ++i) {
     auto& atom = Atoms[static_cast<std::size_t>(i)];
     if (Atom_DB[static_cast<std::size_t>(i)].always_run) atom.ready = true;
@@ -125,12 +142,12 @@ void Engine::processCALC(int main_prohod) {
   struct ReplayScope {
     Engine& e;
     explicit ReplayScope(Engine& engine) : e(engine) {
-      e.forgetCarries();
+      e.settleCarries();
       e.replaying_ = e.reuseStepSummaries;
     }
     ~ReplayScope() {
       e.replaying_ = false;
-      e.forgetCarries();
+      e.settleCarries();
     }
     ReplayScope(const ReplayScope&) = delete;
     ReplayScope& operator=(const ReplayScope&) = delete;
@@ -143,7 +160,8 @@ void Engine::processCALC(int main_prohod) {
   cur_atom = -1;
   initAtoms(-1);
   initOVERALL();
-  for (int i = 0; i < cAtoms_click; ++i) kinds_[static_cast<std::size_t>(i)] = atomKindOf(Atoms[static_cast<std::size_t>(i)].name);
+  for (int i = 0; i < cAtoms_click; ++i)
+    kinds_[static_cast<std::size_t>(i)] = atomKindOf(Atoms[static_cast<std::size_t>(i)].name);
 
   const int n = static_cast<int>(ar_Stat.size());
   overallCarry_ = OverallCarry{replaying_, 0, 0, 0, 0};  // initOVERALL emptied both lists
@@ -178,7 +196,7 @@ void Engine::processCALC(int main_prohod) {
     sp.newspin = value;
     decideDebugWork(sp, main_prohod);
 
-    scoreOverall(sp);  // may start afresh at a new overall maximum, emptying ar_Stat_tek
+    scoreOverall(sp);           // may start afresh at a new overall maximum, emptying ar_Stat_tek
     overallCarry_.always = 0;   // ar_BetsAlways was emptied above
     overallCarry_.chipped = 0;  // and the overall chips by the scoring
     scoreAtoms(sp);
@@ -237,17 +255,38 @@ void Engine::runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz) 
   prognoz.clear();
   StrategyContext c{*this, atom, slot, sp, DebugText(debuginfo, sp.keepsDebug), prognoz};
   switch (kind) {
-    case AtomKind::FourByFour: runFourByFour(c); break;
-    case AtomKind::Comb: runComb(c); break;
-    case AtomKind::Mirror: runMirror(c); break;
-    case AtomKind::SHot: runSHot(c); break;
-    case AtomKind::Net: runNet(c); break;
-    case AtomKind::G17: runG17(c); break;
-    case AtomKind::Math2: runMath2(c); break;
-    case AtomKind::PreClos: runPreClos(c); break;
-    case AtomKind::Signatur: runSignatur(c); break;
-    case AtomKind::DCold: runDCold(c); break;
-    case AtomKind::None: break;
+    case AtomKind::FourByFour:
+      runFourByFour(c);
+      break;
+    case AtomKind::Comb:
+      runComb(c);
+      break;
+    case AtomKind::Mirror:
+      runMirror(c);
+      break;
+    case AtomKind::SHot:
+      runSHot(c);
+      break;
+    case AtomKind::Net:
+      runNet(c);
+      break;
+    case AtomKind::G17:
+      runG17(c);
+      break;
+    case AtomKind::Math2:
+      runMath2(c);
+      break;
+    case AtomKind::PreClos:
+      runPreClos(c);
+      break;
+    case AtomKind::Signatur:
+      runSignatur(c);
+      break;
+    case AtomKind::DCold:
+      runDCold(c);
+      break;
+    case AtomKind::None:
+      break;
   }
   // Hand the list over rather than copy it; prognoz is emptied before its next use.
   if (!prognoz.empty()) atom.bet_nums_ar.swap(prognoz);
@@ -334,7 +373,8 @@ void Engine::newOverallMaximum(const Spin& sp) {
   o.start_plusO = sp.s;
   tekLen_ = 0;  // the atoms restart and see no history for the rest of this spin
   initAtoms(-1);
-  for (int i = 1; i <= 3; ++i) Atom_DB[static_cast<std::size_t>(i)].always_run = Atoms[static_cast<std::size_t>(i)].ready;
+  for (int i = 1; i <= 3; ++i)
+    Atom_DB[static_cast<std::size_t>(i)].always_run = Atoms[static_cast<std::size_t>(i)].ready;
 }
 
 void Engine::scoreAtoms(const Spin& sp) {
@@ -355,7 +395,8 @@ void Engine::scoreAtoms(const Spin& sp) {
     Mark mark = Mark::None;
     if (!a.bet_nums_RX.empty()) {
       a.width_bet = carry.valid ? carry.rxWidth : sizeBetsField(a.bet_nums_RX);
-      hist << (a.bet_nums_ar.empty() ? " \xE2\x97\xAB" : " \xE2\x97\xA7");  // " ◫" : " ◧"
+      const bool noStake = carry.arFollowsRx ? false : a.bet_nums_ar.empty();
+      hist << (noStake ? " \xE2\x97\xAB" : " \xE2\x97\xA7");  // " ◫" : " ◧"
       const bool hit = carry.valid ? ((carry.rxBits >> spin) & 1U) != 0 : in_array(spin, a.bet_nums_RX);
       mark = hit ? Mark::VirtualWin : Mark::VirtualLoss;
     }
@@ -401,7 +442,8 @@ void Engine::scoreAtoms(const Spin& sp) {
 
     if (a.credit >= a.stop_win) {
       hist << " \xE2\x96\xB2";  // " ▲"
-      if (a.credit > 500) a.cAtom_win = static_cast<int>(floorDiv(std::abs(static_cast<long long>(a.credit)), 2));
+      if (a.credit > 500)
+        a.cAtom_win = static_cast<int>(floorDiv(std::abs(static_cast<long long>(a.credit)), 2));
       if (a.cAtom_win < 500) a.cAtom_win = 500;
       a.cAtom_loss = -400;
       a.bet_win = 1;
@@ -414,6 +456,7 @@ void Engine::scoreAtoms(const Spin& sp) {
       a.ar4x4bet.clear();
     }
     a.bet_nums_ar.clear();
+    carry.arFollowsRx = false;
     if (carry.valid) {
       // The chips sit on the staked numbers only.
       if (carry.staked != 0) clearChips(a.bet_money_ar, carry.rxBits);

@@ -14,7 +14,9 @@
 
 namespace korvex {
 
-void exchangeSortDescending(std::vector<std::pair<int, int>>& pairs) { exchangeSortLeading(pairs, pairs.size()); }
+void exchangeSortDescending(std::vector<std::pair<int, int>>& pairs) {
+  exchangeSortLeading(pairs, pairs.size());
+}
 
 void exchangeSortLeading(std::span<std::pair<int, int>> pairs, std::size_t leading) {
   const std::size_t count = pairs.size();
@@ -74,12 +76,17 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
   }
 
   carry.valid = false;
-  a.bet_nums_RX = a.bet_nums_ar;
-  const NumberSet bets = numberSetOf(a.bet_nums_ar);
+  if (replaying_) {
+    a.bet_nums_RX.swap(a.bet_nums_ar);  // bet_nums_ar follows it until the replay ends
+  } else {
+    a.bet_nums_RX = a.bet_nums_ar;
+  }
+  const IntList& listed = a.bet_nums_RX;  // the proposal
+  const NumberSet bets = numberSetOf(listed);
   if (a.always_run) {
     std::uint64_t always = alwaysBets();
     if ((bets.bits & ~always) != 0) {
-      for (int x : a.bet_nums_ar) {
+      for (int x : listed) {
         if (always & (std::uint64_t{1} << x)) continue;
         ar_BetsAlways.push_back(x);
         always |= std::uint64_t{1} << x;
@@ -109,13 +116,12 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
 
     if (tek_bet > 0) {
       if (a.ar4x4.empty()) {
-        for (int x : a.bet_nums_ar) a.bet_money_ar[static_cast<std::size_t>(x)] += tek_bet;
-        total = tek_bet * static_cast<int>(a.bet_nums_ar.size());
+        for (int x : listed) a.bet_money_ar[static_cast<std::size_t>(x)] += tek_bet;
+        total = tek_bet * static_cast<int>(listed.size());
       } else {
-        total = stakeFourByFour(a, a.bet_nums_ar, wb);
+        total = stakeFourByFour(a, listed, wb);
       }
     }
-    if (total == 0) a.bet_nums_ar.clear();
 
     const bool feedsOverall = cur_atom != -1 || in_array(slot, top_3Atoms);
     if (feedsOverall) {
@@ -145,7 +151,6 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
       a.stop_win = a.creditZ + 500;
       a.stop_loss = a.creditZ - 400;
       a.bet_money_ar.fill(0);
-      a.bet_nums_ar.clear();
       total = 0;
     }
     if (a.credit < -1000) DebugText(a.debug_histA, sp.keepsHistoryOf(slot)) << "\xE2\x98\xA0 ";  // "☠ "
@@ -154,7 +159,10 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
     if (a.credit < a.cre_min) a.cre_min = a.credit;
   }
   if (cur_atom == slot) debug << " \xE2\x99\x9B" << a.debug_histA;  // " ♛"
-  carry = StakeCarry{replaying_, bets.bits, bets.width, total};
+  // The proposal stays listed only when chips were placed on it (a list is never zero wide).
+  if (total == 0) a.bet_nums_ar.clear();
+  const bool arFollowsRx = replaying_ && total != 0;
+  carry = StakeCarry{replaying_, bets.bits, bets.width, total, arFollowsRx};
 }
 
 void Engine::combineOverall(const Spin& sp) {
@@ -169,14 +177,16 @@ void Engine::combineOverall(const Spin& sp) {
   // ascending order, as the lists want.
   constexpr std::uint64_t kAllNumbers = (std::uint64_t{1} << kNumbers) - 1;
   const std::uint64_t candidates = overallCarry_.valid ? overallCarry_.chipped : kAllNumbers;
-  auto chipsOf = [&](std::uint64_t rest) -> int& { return money[static_cast<std::size_t>(std::countr_zero(rest))]; };
+  auto chipsOf = [&](std::uint64_t rest) -> int& {
+    return money[static_cast<std::size_t>(std::countr_zero(rest))];
+  };
 
   int width = 0;
   for (std::uint64_t rest = candidates; rest != 0; rest &= rest - 1) width += chipsOf(rest) > 0 ? 1 : 0;
   o.width_bet = width;
 
   std::uint64_t filter = ~std::uint64_t{0};  // numbers the aggressive switch lets through
-  std::uint64_t proposed = 0;                 // bet_nums_RX as a set
+  std::uint64_t proposed = 0;                // bet_nums_RX as a set
   if (width > 0) {
     const std::uint64_t always = alwaysBets();
     const int alwaysCount = static_cast<int>(ar_BetsAlways.size());
@@ -205,11 +215,13 @@ void Engine::combineOverall(const Spin& sp) {
     if (flag_Angry == 1) {
       std::vector<std::pair<int, int>> amounts;
       for (int i = 0; i < kNumbers; ++i) {
-        if (money[static_cast<std::size_t>(i)] > 0) amounts.emplace_back(i, money[static_cast<std::size_t>(i)]);
+        if (money[static_cast<std::size_t>(i)] > 0)
+          amounts.emplace_back(i, money[static_cast<std::size_t>(i)]);
       }
       exchangeSortDescending(amounts);
       filter = 0;
-      for (std::size_t k = 0; k < amounts.size() && k < 3; ++k) filter |= std::uint64_t{1} << amounts[k].first;
+      for (std::size_t k = 0; k < amounts.size() && k < 3; ++k)
+        filter |= std::uint64_t{1} << amounts[k].first;
     }
   }
 

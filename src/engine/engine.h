@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "proposal_table.h"
 #include "records.h"
 #include "tables.h"
 
@@ -121,6 +122,7 @@ class Engine {
   };
 
   bool replaying_ = false;
+  ProposalTable proposals_;  // only the replay reads and fills it
   OverallCarry overallCarry_{};
   std::array<StakeCarry, cAtoms_click> stakeCarry_{};
   int tekLen_ = 0;

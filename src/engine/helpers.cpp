@@ -27,14 +27,16 @@ int Track::foreignPosition(int n) const {
   return -1;
 }
 
-void detail::noSuchColumn(int c) { throw std::logic_error("no column " + std::to_string(c)); }
+void detail::noSuchColumn(int c) {
+  throw std::logic_error("no column " + std::to_string(c));
+}
 
 int wheelFindFar(int i, const Track& wh, int sdvig) {
   const int len = wh.size();
   if (len == 0) throw std::logic_error("wheel_find on an empty track");
   long long a = static_cast<long long>(i) + sdvig;
-  if (a > len) a -= (a - 1) / len * len;          // same as "while a > len, subtract len"
-  if (a < -len) a += (-a - 1) / len * len;        // same as "while a < -len, add len"
+  if (a > len) a -= (a - 1) / len * len;    // same as "while a > len, subtract len"
+  if (a < -len) a += (-a - 1) / len * len;  // same as "while a < -len, add len"
   if (a > len - 1) a -= len;
   if (a < 0) a += len;
   return wh.at(static_cast<int>(a));

@@ -45,9 +45,13 @@ inline const std::array<Track, 3> kColumnTracks = {Track(columns[0]), Track(colu
 [[noreturn]] void noSuchColumn(int c);
 }  // namespace detail
 
-inline const Track& wheelTrack() { return detail::kWheelTrack; }  // plane_track
-inline const Track& numsTrack() { return detail::kNumsTrack; }    // plane_nums
-inline const Track& columnTrack(int c) {                          // columns[c - 1], c in 1..3
+inline const Track& wheelTrack() {
+  return detail::kWheelTrack;
+}  // plane_track
+inline const Track& numsTrack() {
+  return detail::kNumsTrack;
+}  // plane_nums
+inline const Track& columnTrack(int c) {  // columns[c - 1], c in 1..3
   if (c < 1 || c > 3) detail::noSuchColumn(c);
   return detail::kColumnTracks[static_cast<std::size_t>(c - 1)];
 }
@@ -77,8 +81,10 @@ inline int wheel_find(int n1, const Track& wh, int sdvig) {
   const int i = p < 0 ? 0 : p;
   const int len = wh.size();
   int a = i + sdvig;
-  if (a < 0) a += len;  // one turn either way covers the shifts the strategies use
-  else if (a >= len) a -= len;
+  if (a < 0)
+    a += len;  // one turn either way covers the shifts the strategies use
+  else if (a >= len)
+    a -= len;
   if (a >= 0 && a < len) return wh.at(a);
   return wheelFindFar(i, wh, sdvig);
 }
@@ -92,8 +98,12 @@ inline bool in_array(int a, std::span<const int> ar) {
 
 IntList inFIFO_limit(int a, std::span<const int> ar1, int lim);
 // Equivalent to scanning the dozens and columns tables: each number 1..36 sits in exactly one.
-constexpr int num_in_doz(int n1) { return (n1 >= 1 && n1 <= 36) ? (n1 - 1) / 12 + 1 : 0; }
-constexpr int num_in_col(int n1) { return (n1 >= 1 && n1 <= 36) ? (n1 - 1) % 3 + 1 : 0; }
+constexpr int num_in_doz(int n1) {
+  return (n1 >= 1 && n1 <= 36) ? (n1 - 1) / 12 + 1 : 0;
+}
+constexpr int num_in_col(int n1) {
+  return (n1 >= 1 && n1 <= 36) ? (n1 - 1) % 3 + 1 : 0;
+}
 inline int bet5(std::int64_t sum, int AnPlen) {
   std::int64_t c = sum;
   if (sum > 10) c = sum / 5 * 5;

@@ -146,6 +146,7 @@ void Engine::processCALC(int main_prohod) {
       e.replaying_ = e.reuseStepSummaries;
     }
     ~ReplayScope() {
+      e.proposals_.finishFill();
       e.replaying_ = false;
       e.settleCarries();
     }
@@ -163,15 +164,22 @@ void Engine::processCALC(int main_prohod) {
   for (int i = 0; i < cAtoms_click; ++i)
     kinds_[static_cast<std::size_t>(i)] = atomKindOf(Atoms[static_cast<std::size_t>(i)].name);
 
+  // A value outside the table is stored back as 0 before it is replayed.
+  for (int& value : ar_Stat) {
+    if (value < 0 || value > 36) value = 0;
+  }
+  if (replaying_) {
+    proposals_.follow(ar_Stat);
+    proposals_.startFill();
+  }
+
   const int n = static_cast<int>(ar_Stat.size());
   overallCarry_ = OverallCarry{replaying_, 0, 0, 0, 0};  // initOVERALL emptied both lists
   jumpLastZeroed_.fill(-1);
   IntList prognoz;
   prognoz.reserve(64);
   for (int s = 0; s < n; ++s) {
-    // A value outside the table is stored back as 0 before it is replayed.
-    int& value = ar_Stat[static_cast<std::size_t>(s)];
-    if (value < 0 || value > 36) value = 0;
+    const int value = ar_Stat[static_cast<std::size_t>(s)];
 
     tekLen_ = s + 1;
     ar_BetsAlways.clear();
@@ -182,12 +190,7 @@ void Engine::processCALC(int main_prohod) {
     debuginfo.clear();
     sosedi_red.clear();
 
-    if (s >= 1) {
-      const int k = dist_wheel(ar_Stat[static_cast<std::size_t>(s - 1)], value, wheelTrack()) + 18;
-      for (std::uint64_t z = jumpBucketsZeroedBy()[static_cast<std::size_t>(k)]; z != 0; z &= z - 1) {
-        jumpLastZeroed_[static_cast<std::size_t>(std::countr_zero(z))] = s;
-      }
-    }
+    if (s >= 1) noteJump(jumpLastZeroed_, ar_Stat[static_cast<std::size_t>(s - 1)], value, s);
 
     Spin sp;
     sp.jumpLastZeroed = jumpLastZeroed_;
@@ -250,10 +253,7 @@ void Engine::decideDebugWork(Spin& sp, int main_prohod) const {
   sp.keepsAtomHistory = keeps;
 }
 
-void Engine::runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz) {
-  tAtom_DB& atom = Atom_DB[static_cast<std::size_t>(slot)];
-  prognoz.clear();
-  StrategyContext c{*this, atom, slot, sp, DebugText(debuginfo, sp.keepsDebug), prognoz};
+void runStrategy(AtomKind kind, StrategyContext& c) {
   switch (kind) {
     case AtomKind::FourByFour:
       runFourByFour(c);
@@ -288,6 +288,28 @@ void Engine::runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz) 
     case AtomKind::None:
       break;
   }
+}
+
+void noteJump(std::array<int, kJumpBuckets>& lastZeroed, int previous, int spin, int s) {
+  const int k = dist_wheel(previous, spin, wheelTrack()) + 18;
+  for (std::uint64_t z = jumpBucketsZeroedBy()[static_cast<std::size_t>(k)]; z != 0; z &= z - 1) {
+    lastZeroed[static_cast<std::size_t>(std::countr_zero(z))] = s;
+  }
+}
+
+void Engine::runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz) {
+  tAtom_DB& atom = Atom_DB[static_cast<std::size_t>(slot)];
+  prognoz.clear();
+  // Over the full history a strategy that reads nothing else proposes what it proposed the last
+  // time this spin was replayed; the spin whose debug text is kept is always worked out.
+  const bool tabled = replaying_ && tekLen_ == sp.s + 1 && ProposalTable::keeps(kind);
+  if (tabled && !sp.keepsDebug && proposals_.recall(kind, sp.s, prognoz, atom.AX)) {
+    if (!prognoz.empty()) atom.bet_nums_ar.swap(prognoz);
+    return;
+  }
+  StrategyContext c{*this, atom, slot, sp, DebugText(debuginfo, sp.keepsDebug), prognoz};
+  runStrategy(kind, c);
+  if (tabled) proposals_.remember(kind, sp.s, prognoz, atom.AX);
   // Hand the list over rather than copy it; prognoz is emptied before its next use.
   if (!prognoz.empty()) atom.bet_nums_ar.swap(prognoz);
 }

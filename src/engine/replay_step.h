@@ -14,10 +14,10 @@
 namespace korvex {
 
 struct Engine::Spin {
-  int s = 0;        // position of the spin in the history
-  int n = 0;        // length of the history
-  int newspin = 0;  // the spin, 0..36
-  std::span<const int> tek;  // ar_Stat_tek: spins 0..s, or empty after a new overall maximum
+  int s = 0;                      // position of the spin in the history
+  int n = 0;                      // length of the history
+  int newspin = 0;                // the spin, 0..36
+  std::span<const int> tek;       // ar_Stat_tek: spins 0..s, or empty after a new overall maximum
   std::array<int, 24> tablo24{};  // newest first
   int len24 = 0;
   std::uint64_t seen24 = 0;  // the table numbers among the last 24 spins, as a bit set
@@ -124,6 +124,11 @@ struct StrategyContext {
 // side wrapping by 36 (not 37), as bit sets.
 inline constexpr int kJumpBuckets = 37;
 const std::array<std::uint64_t, kJumpBuckets>& jumpBucketsZeroedBy();
+
+// Runs the strategy of `kind` (nothing for a placeholder).
+void runStrategy(AtomKind kind, StrategyContext& c);
+// Notes the jump from `previous` to `spin` (history position s) in Spin::jumpLastZeroed's array.
+void noteJump(std::array<int, kJumpBuckets>& lastZeroed, int previous, int spin, int s);
 
 // One function per strategy, in the files named after their groups.
 void runFourByFour(StrategyContext& c);

@@ -205,5 +205,53 @@ TEST(ReplayProperty, TrialPassEqualsAMainPassWithUniformRows) {
   }
 }
 
+// Long histories, replayed again as a session goes on: after one more spin, after an edit in the
+// middle, after a cut and in expert-style trial passes. The proposals kept between replays (and
+// filled ahead by a second thread once enough are missing) must give exactly what working
+// everything out again gives.
+TEST(ReplayProperty, ProposalsKeptBetweenReplaysMatchAFreshReplay) {
+  std::mt19937 rng(31337);
+  RandomSession r = randomSession(rng, 2400);
+  Engine kept;
+  load(kept, r, 1800);
+  auto expectAsRecomputed = [&](int pass, const std::string& where) {
+    kept.processCALC(pass);
+    Engine recomputed;
+    recomputed.reuseStepSummaries = false;
+    recomputed.ar_Stat = kept.ar_Stat;
+    recomputed.ar_AtomsBestComb = kept.ar_AtomsBestComb;
+    recomputed.ar_AtomsTMP = kept.ar_AtomsTMP;
+    recomputed.flag_StopWin = kept.flag_StopWin;
+    recomputed.flag_Angry = kept.flag_Angry;
+    recomputed.fl_Expert = kept.fl_Expert;
+    recomputed.processCALC(pass);
+    expectSameRecords(kept, recomputed, where);
+  };
+  expectAsRecomputed(1, "first replay");
+  expectAsRecomputed(1, "same history again");
+  load(kept, r, 1801);
+  expectAsRecomputed(1, "one more spin");
+  kept.ar_Stat[900] = (kept.ar_Stat[900] + 5) % 37;
+  expectAsRecomputed(1, "a spin in the middle edited");
+  load(kept, r, 2400);
+  expectAsRecomputed(1, "history grown by 599 spins");
+  load(kept, r, 1200);
+  expectAsRecomputed(1, "history cut");
+  for (int j = 0; j < cAtoms_click; ++j) {
+    kept.ar_AtomsTMP.assign(cAtoms_click, 0);
+    kept.ar_AtomsTMP[static_cast<std::size_t>(j)] = 1;
+    expectAsRecomputed(0, "trial pass of slot " + std::to_string(j));
+  }
+  // A copy of the engine replays on its own, with what was kept so far.
+  Engine copy = kept;
+  copy.ar_Stat.push_back(17);
+  copy.ar_AtomsBestComb.push_back(IntList(cAtoms_click, 1));
+  copy.processCALC(1);
+  kept.ar_Stat = copy.ar_Stat;
+  kept.ar_AtomsBestComb = copy.ar_AtomsBestComb;
+  expectAsRecomputed(1, "after a copy replayed");
+  expectSameRecords(kept, copy, "copy");
+}
+
 }  // namespace
 }  // namespace korvex

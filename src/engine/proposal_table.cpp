@@ -1,0 +1,192 @@
+#include "proposal_table.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine.h"
+#include "replay_step.h"
+
+namespace korvex {
+
+namespace {
+constexpr std::array<AtomKind, ProposalTable::kKinds> kKept = {
+    AtomKind::Comb,  AtomKind::Mirror,  AtomKind::SHot,     AtomKind::Net,  AtomKind::G17,
+    AtomKind::Math2, AtomKind::PreClos, AtomKind::Signatur, AtomKind::DCold};
+
+// The slot that holds each kept kind in the catalogue: the fill runs it as that slot.
+int slotOf(AtomKind kind) {
+  for (int t = 0; t < cAtoms_click; ++t) {
+    if (atomKindOf(kAtomCatalogue[static_cast<std::size_t>(t)].name) == kind) return t;
+  }
+  return 0;
+}
+}  // namespace
+
+ProposalTable::ProposalTable(const ProposalTable& other)
+    : history_(other.history_), entries_(other.entries_), known_(other.known_) {}
+
+ProposalTable& ProposalTable::operator=(const ProposalTable& other) {
+  if (this != &other) {
+    finishFill();
+    history_ = other.history_;
+    entries_ = other.entries_;
+    known_ = other.known_;
+  }
+  return *this;
+}
+
+ProposalTable::ProposalTable(ProposalTable&& other) noexcept {
+  other.finishFill();
+  history_ = std::move(other.history_);
+  entries_ = std::move(other.entries_);
+  known_ = std::move(other.known_);
+}
+
+ProposalTable& ProposalTable::operator=(ProposalTable&& other) noexcept {
+  if (this != &other) {
+    finishFill();
+    other.finishFill();
+    history_ = std::move(other.history_);
+    entries_ = std::move(other.entries_);
+    known_ = std::move(other.known_);
+  }
+  return *this;
+}
+
+ProposalTable::~ProposalTable() {
+  finishFill();
+}
+
+int ProposalTable::indexOf(AtomKind kind) {
+  for (int k = 0; k < kKinds; ++k) {
+    if (kKept[static_cast<std::size_t>(k)] == kind) return k;
+  }
+  return -1;
+}
+
+AtomKind ProposalTable::kindAt(int index) {
+  return kKept[static_cast<std::size_t>(index)];
+}
+
+bool ProposalTable::keeps(AtomKind kind) {
+  return indexOf(kind) >= 0;
+}
+
+void ProposalTable::follow(std::span<const int> history) {
+  finishFill();
+  const auto changed = std::mismatch(history_.begin(), history_.end(), history.begin(), history.end()).first;
+  const auto common = static_cast<std::size_t>(changed - history_.begin());
+  known_.resize(std::min(common, known_.size()));
+  known_.resize(history.size(), 0);
+  if (entries_.size() < history.size() * kKinds) entries_.resize(history.size() * kKinds);
+  history_.assign(history.begin(), history.end());
+}
+
+void ProposalTable::startFill() {
+  finishFill();
+  if (std::thread::hardware_concurrency() < 2) return;
+  std::size_t from = 0;
+  while (from < known_.size() && known_[from] == kAllKinds) ++from;
+  if (known_.size() - from < kFillThreshold) return;
+  fillFrom_ = from;
+  fillTo_ = known_.size();
+  fillDone_ = std::make_unique<std::atomic<std::size_t>>(from);
+  try {
+    filler_ = std::jthread([this, from](std::stop_token stop) { fill(from, stop); });
+  } catch (const std::system_error&) {
+    fillDone_.reset();  // no thread to be had: the replay works everything out itself
+    fillFrom_ = fillTo_ = 0;
+  }
+}
+
+void ProposalTable::finishFill() {
+  if (!fillDone_) return;
+  if (filler_.joinable()) {
+    filler_.request_stop();
+    filler_.join();
+  }
+  const std::size_t done = fillDone_->load(std::memory_order_acquire);
+  for (std::size_t s = fillFrom_; s < done && s < known_.size(); ++s) known_[s] = kAllKinds;
+  fillDone_.reset();
+  fillFrom_ = fillTo_ = 0;
+}
+
+// The fill's thread: every kept strategy at every spin from `from` on, as a replay over the full
+// history runs it, on an engine of its own (the strategies write its marked numbers and AX).
+void ProposalTable::fill(std::size_t from, std::stop_token stop) {
+  try {
+    Engine scratch;
+    std::array<int, kJumpBuckets> lastZeroed;
+    lastZeroed.fill(-1);
+    const std::span<const int> history(history_);
+    const int n = static_cast<int>(history.size());
+    IntList prognoz;
+    prognoz.reserve(64);
+    std::string unused;
+    for (int s = 1; s < static_cast<int>(from); ++s)
+      noteJump(lastZeroed, history[static_cast<std::size_t>(s - 1)], history[static_cast<std::size_t>(s)], s);
+    for (int s = static_cast<int>(from); s < n && !stop.stop_requested(); ++s) {
+      if (s >= 1)
+        noteJump(lastZeroed, history[static_cast<std::size_t>(s - 1)], history[static_cast<std::size_t>(s)],
+                 s);
+      Engine::Spin sp;
+      sp.jumpLastZeroed = lastZeroed;
+      sp.s = s;
+      sp.n = n;
+      sp.newspin = history[static_cast<std::size_t>(s)];
+      sp.keepsDebug = false;
+      sp.setHistory(history.first(static_cast<std::size_t>(s) + 1));
+      for (int k = 0; k < kKinds; ++k) {
+        const AtomKind kind = kindAt(k);
+        const int slot = slotOf(kind);
+        tAtom_DB& atom = scratch.Atom_DB[static_cast<std::size_t>(slot)];
+        scratch.sosedi_red.clear();
+        prognoz.clear();
+        StrategyContext c{scratch, atom, slot, sp, DebugText(unused, false), prognoz};
+        runStrategy(kind, c);
+        store(k, s, prognoz, atom.AX);  // one that does not fit is left to the replay
+      }
+      fillDone_->store(static_cast<std::size_t>(s) + 1, std::memory_order_release);
+    }
+  } catch (...) {
+    // What was filled stays; the replay works out the rest itself.
+  }
+}
+
+bool ProposalTable::recall(AtomKind kind, int s, IntList& out, int& ax) const {
+  const int k = indexOf(kind);
+  if (k < 0 || s < 0 || static_cast<std::size_t>(s) >= known_.size()) return false;
+  const auto spin = static_cast<std::size_t>(s);
+  const bool known = ((known_[spin] >> k) & 1U) != 0 ||
+                     (fillDone_ && spin >= fillFrom_ && spin < fillDone_->load(std::memory_order_acquire));
+  if (!known) return false;
+  const Entry& e = entries_[spin * kKinds + static_cast<std::size_t>(k)];
+  if (e[0] == kNotKept) return false;
+  out.assign(e.begin() + 2, e.begin() + 2 + e[0]);
+  if (kind == AtomKind::Signatur) ax = static_cast<std::int8_t>(e[1]);
+  return true;
+}
+
+void ProposalTable::remember(AtomKind kind, int s, const IntList& proposal, int ax) {
+  const int k = indexOf(kind);
+  if (k < 0 || s < 0 || static_cast<std::size_t>(s) >= known_.size()) return;
+  const auto spin = static_cast<std::size_t>(s);
+  if (fillDone_ && spin >= fillFrom_ && spin < fillTo_) return;  // the fill's thread writes these
+  if (store(k, s, proposal, ax)) known_[spin] = static_cast<std::uint16_t>(known_[spin] | (1U << k));
+}
+
+bool ProposalTable::store(int k, int s, const IntList& proposal, int ax) {
+  Entry& e = entries_[static_cast<std::size_t>(s) * kKinds + static_cast<std::size_t>(k)];
+  e[0] = kNotKept;
+  if (proposal.size() > kEntryNumbers || ax < -128 || ax > 127) return false;
+  for (std::size_t i = 0; i < proposal.size(); ++i) {
+    const int x = proposal[i];
+    if (x < 0 || x >= kNumbers) return false;  // only table numbers fit a byte
+    e[2 + i] = static_cast<std::uint8_t>(x);
+  }
+  e[1] = static_cast<std::uint8_t>(static_cast<std::int8_t>(ax));
+  e[0] = static_cast<std::uint8_t>(proposal.size());
+  return true;
+}
+
+}  // namespace korvex

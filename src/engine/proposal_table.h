@@ -1,0 +1,78 @@
+// What the strategies that read nothing but the spin history proposed at each spin of a replay,
+// kept so that the next replay of the same history (the next input, an expert review's trial
+// passes) reads it back instead of working it out again. Entries are filled as a replay works
+// them out, or ahead of a long replay by a second thread, and forgotten from the first spin
+// where the history changed.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "tables.h"
+
+namespace korvex {
+
+enum class AtomKind;
+
+class ProposalTable {
+ public:
+  ProposalTable() = default;
+  // Copies carry the entries, never a running fill.
+  ProposalTable(const ProposalTable& other);
+  ProposalTable& operator=(const ProposalTable& other);
+  ProposalTable(ProposalTable&& other) noexcept;
+  ProposalTable& operator=(ProposalTable&& other) noexcept;
+  ~ProposalTable();
+
+  // Whether proposals of this kind depend on the history alone (4x4 keeps groups of its own).
+  static bool keeps(AtomKind kind);
+
+  // Makes the table follow `history` (values already brought into 0..36): entries of spins
+  // from the first changed value on are forgotten.
+  void follow(std::span<const int> history);
+  // Starts a second thread filling every entry not yet known, when enough are missing to be
+  // worth it. The history and the table's size stay fixed until finishFill().
+  void startFill();
+  // Stops the fill (what it finished stays known) and waits for its thread.
+  void finishFill();
+
+  // The proposal of `kind` at spin s into `out` (and Signatur's AX into `ax`); false when it is
+  // not known yet.
+  bool recall(AtomKind kind, int s, IntList& out, int& ax) const;
+  // Keeps what `kind` proposed at spin s. A proposal too long for an entry is not kept, nor one
+  // the running fill is responsible for.
+  void remember(AtomKind kind, int s, const IntList& proposal, int ax);
+
+  static constexpr int kKinds = 9;
+
+ private:
+  static constexpr std::size_t kEntryNumbers = 30;
+  static constexpr std::uint8_t kNotKept = 0xFF;
+  static constexpr std::uint16_t kAllKinds = (1U << kKinds) - 1;
+  // Spins missing before a thread is worth starting.
+  static constexpr std::size_t kFillThreshold = 512;
+  // Byte 0: the proposal's length, or kNotKept. Byte 1: AX. Then the numbers.
+  using Entry = std::array<std::uint8_t, 2 + kEntryNumbers>;
+  static int indexOf(AtomKind kind);
+  static AtomKind kindAt(int index);
+  // Writes an entry; false (and the entry marked kNotKept) when the proposal does not fit.
+  bool store(int k, int s, const IntList& proposal, int ax);
+  void fill(std::size_t from, std::stop_token stop);
+
+  std::vector<int> history_;          // the history the entries were worked out for
+  std::vector<Entry> entries_;        // kKinds per spin
+  std::vector<std::uint16_t> known_;  // per spin, bit k: the entry of kind k is known
+
+  // The running fill: spins [fillFrom_, fillDone_) are complete; only its thread writes them.
+  std::size_t fillFrom_ = 0;
+  std::size_t fillTo_ = 0;
+  std::unique_ptr<std::atomic<std::size_t>> fillDone_;
+  std::jthread filler_;
+};
+
+}  // namespace korvex

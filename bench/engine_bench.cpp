@@ -1,5 +1,9 @@
 // Replay cost of the prediction engine: one main pass with all ten atoms over random histories of
 // 100, 1,000 and 10,000 spins, and an expert-style sweep (eleven trial passes) at 1,000 spins.
+// The engine keeps the history-only strategies' proposals between replays of an unchanged
+// history, so each case is measured with nothing kept ("Cold": the first spin differs from the
+// last replay's) and as the program meets it (the replay after one more spin, the sweep after the
+// main pass of the same history).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -17,42 +21,83 @@ korvex::Engine engineWithHistory(int spins) {
   return e;
 }
 
-void BM_MainReplayAllAtoms(benchmark::State& state) {
+// Switches the first spin between two values, so nothing kept from the last replay applies.
+void changeFirstSpin(korvex::Engine& e) {
+  e.ar_Stat[0] = e.ar_Stat[0] == 0 ? 1 : 0;
+}
+
+void BM_MainReplayAllAtomsCold(benchmark::State& state) {
   korvex::Engine e = engineWithHistory(static_cast<int>(state.range(0)));
   for (auto _ : state) {
+    changeFirstSpin(e);
     e.processCALC(1);
     benchmark::DoNotOptimize(e.Bets_OVERALL.credit);
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_MainReplayAllAtoms)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_MainReplayAllAtomsCold)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
-// What an expert review costs: the fixed set, then each of the other slots tried in turn.
-void BM_ExpertSweep1000(benchmark::State& state) {
-  korvex::Engine e = engineWithHistory(1000);
+// What entering a spin costs: the history was replayed before, one spin is added, all is replayed.
+void BM_MainReplayAfterOneMoreSpin(benchmark::State& state) {
+  const int spins = static_cast<int>(state.range(0));
+  korvex::Engine e = engineWithHistory(spins);
+  const int last = e.ar_Stat.back();
   for (auto _ : state) {
-    korvex::IntList trial{0, 1, 1, 1, 0, 0, 0, 0, 0, 0};
-    e.ar_AtomsTMP = trial;
-    e.processCALC(0);
-    int best = e.Bets_OVERALL.credit;
-    for (int j : {0, 4, 5, 6, 7, 8, 9}) {
-      e.ar_AtomsTMP = trial;
-      e.ar_AtomsTMP[static_cast<std::size_t>(j)] = 1;
-      e.processCALC(0);
-      if (e.Bets_OVERALL.credit >= best) {
-        best = e.Bets_OVERALL.credit;
-        trial[static_cast<std::size_t>(j)] = 1;
-      }
-    }
-    // Pad to eleven passes: a review runs up to eleven trial replays.
-    for (int k = 0; k < 3; ++k) {
-      e.ar_AtomsTMP = trial;
-      e.processCALC(0);
-    }
-    benchmark::DoNotOptimize(best);
+    state.PauseTiming();
+    e.ar_Stat.pop_back();
+    e.processCALC(1);
+    e.ar_Stat.push_back(last);
+    state.ResumeTiming();
+    e.processCALC(1);
+    benchmark::DoNotOptimize(e.Bets_OVERALL.credit);
   }
 }
+BENCHMARK(BM_MainReplayAfterOneMoreSpin)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// What an expert review costs: the fixed set, then each of the other slots tried in turn.
+void runSweep(korvex::Engine& e) {
+  korvex::IntList trial{0, 1, 1, 1, 0, 0, 0, 0, 0, 0};
+  e.ar_AtomsTMP = trial;
+  e.processCALC(0);
+  int best = e.Bets_OVERALL.credit;
+  for (int j : {0, 4, 5, 6, 7, 8, 9}) {
+    e.ar_AtomsTMP = trial;
+    e.ar_AtomsTMP[static_cast<std::size_t>(j)] = 1;
+    e.processCALC(0);
+    if (e.Bets_OVERALL.credit >= best) {
+      best = e.Bets_OVERALL.credit;
+      trial[static_cast<std::size_t>(j)] = 1;
+    }
+  }
+  // Pad to eleven passes: a review runs up to eleven trial replays.
+  for (int k = 0; k < 3; ++k) {
+    e.ar_AtomsTMP = trial;
+    e.processCALC(0);
+  }
+  benchmark::DoNotOptimize(best);
+}
+
+// The sweep as the program runs it, after the main pass over the same history.
+void BM_ExpertSweep1000(benchmark::State& state) {
+  korvex::Engine e = engineWithHistory(1000);
+  e.processCALC(1);
+  for (auto _ : state) runSweep(e);
+}
 BENCHMARK(BM_ExpertSweep1000)->Unit(benchmark::kMillisecond);
+
+void BM_ExpertSweep1000Cold(benchmark::State& state) {
+  korvex::Engine e = engineWithHistory(1000);
+  for (auto _ : state) {
+    changeFirstSpin(e);
+    runSweep(e);
+  }
+}
+BENCHMARK(BM_ExpertSweep1000Cold)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

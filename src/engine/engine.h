@@ -121,6 +121,14 @@ class Engine {
     std::uint64_t rxBits = 0;
   };
 
+  // The set of the proposal runAtom read back from the table for each slot this spin, so stakeAtom
+  // need not work it out again; `recalled` is false when the strategy ran.
+  struct RecalledSet {
+    bool recalled = false;
+    std::uint64_t bits = 0;
+  };
+  std::array<RecalledSet, cAtoms_click> recalledSet_{};
+
   bool replaying_ = false;
   ProposalTable proposals_;  // only the replay reads and fills it
   OverallCarry overallCarry_{};

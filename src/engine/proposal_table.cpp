@@ -12,13 +12,27 @@ namespace {
 constexpr std::array<AtomKind, ProposalTable::kKinds> kKept = {
     AtomKind::Comb,  AtomKind::Mirror,  AtomKind::SHot,     AtomKind::Net,  AtomKind::G17,
     AtomKind::Math2, AtomKind::PreClos, AtomKind::Signatur, AtomKind::DCold};
-
-// The slot that holds each kept kind in the catalogue: the fill runs it as that slot.
-int slotOf(AtomKind kind) {
-  for (int t = 0; t < cAtoms_click; ++t) {
-    if (atomKindOf(kAtomCatalogue[static_cast<std::size_t>(t)].name) == kind) return t;
+// The table indexes the kept kinds by their place in AtomKind (see indexOf).
+constexpr bool keptInKindOrder() {
+  for (std::size_t k = 0; k < kKept.size(); ++k) {
+    if (static_cast<std::size_t>(kKept[k]) != k + 1) return false;
   }
-  return 0;
+  return kKept[7] == AtomKind::Signatur;
+}
+static_assert(keptInKindOrder());
+
+// The catalogue slot of each kept kind (the fill runs it as that slot), looked up once.
+const std::array<int, ProposalTable::kKinds>& slotsOfKept() {
+  static const std::array<int, ProposalTable::kKinds> slots = [] {
+    std::array<int, ProposalTable::kKinds> out{};
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      for (int t = 0; t < cAtoms_click; ++t) {
+        if (atomKindOf(kAtomCatalogue[static_cast<std::size_t>(t)].name) == kKept[k]) out[k] = t;
+      }
+    }
+    return out;
+  }();
+  return slots;
 }
 }  // namespace
 
@@ -57,21 +71,6 @@ ProposalTable::~ProposalTable() {
   finishFill();
 }
 
-int ProposalTable::indexOf(AtomKind kind) {
-  for (int k = 0; k < kKinds; ++k) {
-    if (kKept[static_cast<std::size_t>(k)] == kind) return k;
-  }
-  return -1;
-}
-
-AtomKind ProposalTable::kindAt(int index) {
-  return kKept[static_cast<std::size_t>(index)];
-}
-
-bool ProposalTable::keeps(AtomKind kind) {
-  return indexOf(kind) >= 0;
-}
-
 void ProposalTable::follow(std::span<const int> history) {
   finishFill();
   const auto changed = std::mismatch(history_.begin(), history_.end(), history.begin(), history.end()).first;
@@ -99,10 +98,10 @@ void ProposalTable::startFill() {
   }
 }
 
-void ProposalTable::finishFill() {
+void ProposalTable::finishFill(bool stop) {
   if (!fillDone_) return;
   if (filler_.joinable()) {
-    filler_.request_stop();
+    if (stop) filler_.request_stop();
     filler_.join();
   }
   const std::size_t done = fillDone_->load(std::memory_order_acquire);
@@ -116,6 +115,7 @@ void ProposalTable::finishFill() {
 void ProposalTable::fill(std::size_t from, std::stop_token stop) {
   try {
     Engine scratch;
+    const auto& slots = slotsOfKept();
     std::array<int, kJumpBuckets> lastZeroed;
     lastZeroed.fill(-1);
     const std::span<const int> history(history_);
@@ -138,7 +138,7 @@ void ProposalTable::fill(std::size_t from, std::stop_token stop) {
       sp.setHistory(history.first(static_cast<std::size_t>(s) + 1));
       for (int k = 0; k < kKinds; ++k) {
         const AtomKind kind = kindAt(k);
-        const int slot = slotOf(kind);
+        const int slot = slots[static_cast<std::size_t>(k)];
         tAtom_DB& atom = scratch.Atom_DB[static_cast<std::size_t>(slot)];
         scratch.sosedi_red.clear();
         prognoz.clear();
@@ -151,20 +151,6 @@ void ProposalTable::fill(std::size_t from, std::stop_token stop) {
   } catch (...) {
     // What was filled stays; the replay works out the rest itself.
   }
-}
-
-bool ProposalTable::recall(AtomKind kind, int s, IntList& out, int& ax) const {
-  const int k = indexOf(kind);
-  if (k < 0 || s < 0 || static_cast<std::size_t>(s) >= known_.size()) return false;
-  const auto spin = static_cast<std::size_t>(s);
-  const bool known = ((known_[spin] >> k) & 1U) != 0 ||
-                     (fillDone_ && spin >= fillFrom_ && spin < fillDone_->load(std::memory_order_acquire));
-  if (!known) return false;
-  const Entry& e = entries_[spin * kKinds + static_cast<std::size_t>(k)];
-  if (e[0] == kNotKept) return false;
-  out.assign(e.begin() + 2, e.begin() + 2 + e[0]);
-  if (kind == AtomKind::Signatur) ax = static_cast<std::int8_t>(e[1]);
-  return true;
 }
 
 void ProposalTable::remember(AtomKind kind, int s, const IntList& proposal, int ax) {

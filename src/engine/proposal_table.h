@@ -30,7 +30,7 @@ class ProposalTable {
   ~ProposalTable();
 
   // Whether proposals of this kind depend on the history alone (4x4 keeps groups of its own).
-  static bool keeps(AtomKind kind);
+  static bool keeps(AtomKind kind) { return indexOf(kind) >= 0; }
 
   // Makes the table follow `history` (values already brought into 0..36): entries of spins
   // from the first changed value on are forgotten.
@@ -38,12 +38,27 @@ class ProposalTable {
   // Starts a second thread filling every entry not yet known, when enough are missing to be
   // worth it. The history and the table's size stay fixed until finishFill().
   void startFill();
-  // Stops the fill (what it finished stays known) and waits for its thread.
-  void finishFill();
+  // Waits for the fill's thread to finish its spins, or stops it early when `stop`; what it
+  // finished stays known.
+  void finishFill(bool stop = true);
 
-  // The proposal of `kind` at spin s into `out` (and Signatur's AX into `ax`); false when it is
-  // not known yet.
-  bool recall(AtomKind kind, int s, IntList& out, int& ax) const;
+  // The proposal of `kind` at spin s into `out` (and Signatur's AX into `ax`), and its numbers as a
+  // set into `set`; false when it is not known yet.
+  bool recall(AtomKind kind, int s, IntList& out, int& ax, std::uint64_t& set) const {
+    const int k = indexOf(kind);
+    const auto spin = static_cast<std::size_t>(s);
+    if (k < 0 || s < 0 || spin >= known_.size()) return false;
+    if (((known_[spin] >> k) & 1U) == 0 && !filledByThread(spin)) return false;
+    const Entry& e = entries_[spin * kKinds + static_cast<std::size_t>(k)];
+    if (e[0] == kNotKept) return false;
+    const auto* first = e.data() + 2;
+    out.assign(first, first + e[0]);
+    std::uint64_t bits = 0;
+    for (const auto* x = first; x != first + e[0]; ++x) bits |= std::uint64_t{1} << *x;
+    set = bits;
+    if (k == kSignaturIndex) ax = static_cast<std::int8_t>(e[1]);
+    return true;
+  }
   // Keeps what `kind` proposed at spin s. A proposal too long for an entry is not kept, nor one
   // the running fill is responsible for.
   void remember(AtomKind kind, int s, const IntList& proposal, int ax);
@@ -58,8 +73,16 @@ class ProposalTable {
   static constexpr std::size_t kFillThreshold = 512;
   // Byte 0: the proposal's length, or kNotKept. Byte 1: AX. Then the numbers.
   using Entry = std::array<std::uint8_t, 2 + kEntryNumbers>;
-  static int indexOf(AtomKind kind);
-  static AtomKind kindAt(int index);
+  // Kinds in AtomKind order: 4x4, the nine kept ones, the placeholder.
+  static int indexOf(AtomKind kind) {
+    const int k = static_cast<int>(kind) - 1;
+    return k >= 0 && k < kKinds ? k : -1;
+  }
+  static constexpr int kSignaturIndex = 7;
+  static AtomKind kindAt(int index) { return static_cast<AtomKind>(index + 1); }
+  bool filledByThread(std::size_t spin) const {
+    return fillDone_ && spin >= fillFrom_ && spin < fillDone_->load(std::memory_order_acquire);
+  }
   // Writes an entry; false (and the entry marked kNotKept) when the proposal does not fit.
   bool store(int k, int s, const IntList& proposal, int ax);
   void fill(std::size_t from, std::stop_token stop);

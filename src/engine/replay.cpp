@@ -94,6 +94,7 @@ void Engine::settleCarries() {
     StakeCarry& c = stakeCarry_[t];
     if (c.arFollowsRx) Atom_DB[t].bet_nums_ar = Atom_DB[t].bet_nums_RX;
     c = StakeCarry{};
+    recalledSet_[t] = RecalledSet{};
   }
   overallCarry_.valid = false;
 }
@@ -146,7 +147,7 @@ void Engine::processCALC(int main_prohod) {
       e.replaying_ = e.reuseStepSummaries;
     }
     ~ReplayScope() {
-      e.proposals_.finishFill();
+      e.proposals_.finishFill(/*stop=*/false);  // the next replay reads all it filled
       e.replaying_ = false;
       e.settleCarries();
     }
@@ -303,7 +304,10 @@ void Engine::runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz) 
   // Over the full history a strategy that reads nothing else proposes what it proposed the last
   // time this spin was replayed; the spin whose debug text is kept is always worked out.
   const bool tabled = replaying_ && tekLen_ == sp.s + 1 && ProposalTable::keeps(kind);
-  if (tabled && !sp.keepsDebug && proposals_.recall(kind, sp.s, prognoz, atom.AX)) {
+  RecalledSet& recalled = recalledSet_[static_cast<std::size_t>(slot)];
+  recalled.recalled =
+      tabled && !sp.keepsDebug && proposals_.recall(kind, sp.s, prognoz, atom.AX, recalled.bits);
+  if (recalled.recalled) {
     if (!prognoz.empty()) atom.bet_nums_ar.swap(prognoz);
     return;
   }

@@ -82,7 +82,9 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
     a.bet_nums_RX = a.bet_nums_ar;
   }
   const IntList& listed = a.bet_nums_RX;  // the proposal
-  const NumberSet bets = numberSetOf(listed);
+  const RecalledSet& recalled = recalledSet_[static_cast<std::size_t>(slot)];
+  const NumberSet bets = replaying_ && recalled.recalled ? NumberSet{recalled.bits, bitCount(recalled.bits)}
+                                                         : numberSetOf(listed);
   if (a.always_run) {
     std::uint64_t always = alwaysBets();
     if ((bets.bits & ~always) != 0) {

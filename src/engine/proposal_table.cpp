@@ -123,19 +123,22 @@ void ProposalTable::fill(std::size_t from, std::stop_token stop) {
     IntList prognoz;
     prognoz.reserve(64);
     std::string unused;
-    for (int s = 1; s < static_cast<int>(from); ++s)
-      noteJump(lastZeroed, history[static_cast<std::size_t>(s - 1)], history[static_cast<std::size_t>(s)], s);
+    RecentSpins recent;
+    auto advance = [&](int s) {
+      const auto at = static_cast<std::size_t>(s);
+      if (s >= 1) noteJump(lastZeroed, history[at - 1], history[at], s);
+      recent.push(history[at]);
+    };
+    for (int s = 0; s < static_cast<int>(from); ++s) advance(s);
     for (int s = static_cast<int>(from); s < n && !stop.stop_requested(); ++s) {
-      if (s >= 1)
-        noteJump(lastZeroed, history[static_cast<std::size_t>(s - 1)], history[static_cast<std::size_t>(s)],
-                 s);
+      advance(s);
       Engine::Spin sp;
       sp.jumpLastZeroed = lastZeroed;
       sp.s = s;
       sp.n = n;
       sp.newspin = history[static_cast<std::size_t>(s)];
       sp.keepsDebug = false;
-      sp.setHistory(history.first(static_cast<std::size_t>(s) + 1));
+      sp.setHistory(history.first(static_cast<std::size_t>(s) + 1), recent);
       for (int k = 0; k < kKinds; ++k) {
         const AtomKind kind = kindAt(k);
         const int slot = slots[static_cast<std::size_t>(k)];

@@ -136,6 +136,27 @@ void Engine::Spin::setHistory(std::span<const int> history) {
   }
 }
 
+void Engine::Spin::setHistory(std::span<const int> history, const RecentSpins& recent) {
+  tek = history;
+  tablo24 = recent.newestFirst;
+  len24 = recent.length;
+  len10 = std::min(10, recent.length);
+  seen24 = recent.seen;
+}
+
+void RecentSpins::push(int x) {
+  if (length == kLength) {
+    const auto oldest = static_cast<std::size_t>(newestFirst[kLength - 1]);
+    if (--counts[oldest] == 0) seen &= ~(std::uint64_t{1} << oldest);
+  } else {
+    ++length;
+  }
+  std::copy_backward(newestFirst.begin(), newestFirst.begin() + (kLength - 1), newestFirst.end());
+  newestFirst[0] = x;
+  ++counts[static_cast<std::size_t>(x)];
+  seen |= std::uint64_t{1} << x;
+}
+
 // ---- processCALC ------------------------------------------------------------------------------
 
 void Engine::processCALC(int main_prohod) {
@@ -179,8 +200,10 @@ void Engine::processCALC(int main_prohod) {
   jumpLastZeroed_.fill(-1);
   IntList prognoz;
   prognoz.reserve(64);
+  RecentSpins recent;
   for (int s = 0; s < n; ++s) {
     const int value = ar_Stat[static_cast<std::size_t>(s)];
+    recent.push(value);
 
     tekLen_ = s + 1;
     ar_BetsAlways.clear();
@@ -205,7 +228,11 @@ void Engine::processCALC(int main_prohod) {
     overallCarry_.chipped = 0;  // and the overall chips by the scoring
     scoreAtoms(sp);
     chooseTopAtoms();
-    sp.setHistory(std::span<const int>(ar_Stat.data(), static_cast<std::size_t>(tekLen_)));
+    if (tekLen_ == s + 1) {
+      sp.setHistory(std::span<const int>(ar_Stat.data(), static_cast<std::size_t>(tekLen_)), recent);
+    } else {
+      sp.setHistory(std::span<const int>(ar_Stat.data(), static_cast<std::size_t>(tekLen_)));
+    }
 
     int readyCount = 0;
     int readySlot = -1;

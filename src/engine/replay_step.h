@@ -13,6 +13,16 @@
 
 namespace korvex {
 
+// The last 24 spins of a history of table numbers, newest first, kept up to date spin by spin.
+struct RecentSpins {
+  static constexpr int kLength = 24;
+  std::array<int, kLength> newestFirst{};
+  int length = 0;
+  std::array<std::uint8_t, kNumbers> counts{};  // how often each number is among them
+  std::uint64_t seen = 0;                       // the numbers among them, as a bit set
+  void push(int x);                             // x in 0..36
+};
+
 struct Engine::Spin {
   int s = 0;                      // position of the spin in the history
   int n = 0;                      // length of the history
@@ -35,6 +45,8 @@ struct Engine::Spin {
   std::span<const int> tablo10() const { return {tablo24.data(), static_cast<std::size_t>(len10)}; }
   std::span<const int> t24() const { return {tablo24.data(), static_cast<std::size_t>(len24)}; }
   void setHistory(std::span<const int> history);
+  // The same for the full history so far, whose last spins `recent` holds.
+  void setHistory(std::span<const int> history, const RecentSpins& recent);
 };
 
 void appendInt(std::string& text, int v);

@@ -166,15 +166,18 @@ void ProposalTable::remember(AtomKind kind, int s, const IntList& proposal, int 
 
 bool ProposalTable::store(int k, int s, const IntList& proposal, int ax) {
   Entry& e = entries_[static_cast<std::size_t>(s) * kKinds + static_cast<std::size_t>(k)];
-  e[0] = kNotKept;
+  e.length = kNotKept;
   if (proposal.size() > kEntryNumbers || ax < -128 || ax > 127) return false;
+  std::uint64_t set = 0;
   for (std::size_t i = 0; i < proposal.size(); ++i) {
     const int x = proposal[i];
     if (x < 0 || x >= kNumbers) return false;  // only table numbers fit a byte
-    e[2 + i] = static_cast<std::uint8_t>(x);
+    e.numbers[i] = static_cast<std::uint8_t>(x);
+    set |= std::uint64_t{1} << x;
   }
-  e[1] = static_cast<std::uint8_t>(static_cast<std::int8_t>(ax));
-  e[0] = static_cast<std::uint8_t>(proposal.size());
+  e.set = set;
+  e.ax = static_cast<std::int8_t>(ax);
+  e.length = static_cast<std::uint8_t>(proposal.size());
   return true;
 }
 

@@ -50,13 +50,11 @@ class ProposalTable {
     if (k < 0 || s < 0 || spin >= known_.size()) return false;
     if (((known_[spin] >> k) & 1U) == 0 && !filledByThread(spin)) return false;
     const Entry& e = entries_[spin * kKinds + static_cast<std::size_t>(k)];
-    if (e[0] == kNotKept) return false;
-    const auto* first = e.data() + 2;
-    out.assign(first, first + e[0]);
-    std::uint64_t bits = 0;
-    for (const auto* x = first; x != first + e[0]; ++x) bits |= std::uint64_t{1} << *x;
-    set = bits;
-    if (k == kSignaturIndex) ax = static_cast<std::int8_t>(e[1]);
+    if (e.length == kNotKept) return false;
+    out.resize(e.length);
+    for (std::size_t i = 0; i < e.length; ++i) out[i] = e.numbers[i];
+    set = e.set;
+    if (k == kSignaturIndex) ax = e.ax;
     return true;
   }
   // Keeps what `kind` proposed at spin s. A proposal too long for an entry is not kept, nor one
@@ -71,8 +69,12 @@ class ProposalTable {
   static constexpr std::uint16_t kAllKinds = (1U << kKinds) - 1;
   // Spins missing before a thread is worth starting.
   static constexpr std::size_t kFillThreshold = 512;
-  // Byte 0: the proposal's length, or kNotKept. Byte 1: AX. Then the numbers.
-  using Entry = std::array<std::uint8_t, 2 + kEntryNumbers>;
+  struct Entry {
+    std::uint64_t set;    // the numbers as a bit set
+    std::uint8_t length;  // or kNotKept
+    std::int8_t ax;
+    std::array<std::uint8_t, kEntryNumbers> numbers;
+  };
   // Kinds in AtomKind order: 4x4, the nine kept ones, the placeholder.
   static int indexOf(AtomKind kind) {
     const int k = static_cast<int>(kind) - 1;

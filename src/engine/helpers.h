@@ -151,4 +151,20 @@ constexpr int floorDivInt(int a, int b) {
   return q;
 }
 
+// floorDivInt for a divisor of 1..37 (a bet's width), by a multiplication instead of a division:
+// for 0 <= a < 2^26, a * ceil(2^38 / d) >> 38 is exactly a / d (the reciprocal's excess over
+// 2^38 / d, times a, stays below 1) and the product fits 64 bits. Other dividends divide.
+namespace detail {
+inline constexpr std::array<std::uint64_t, 38> kWidthReciprocals = [] {
+  std::array<std::uint64_t, 38> r{};
+  for (std::uint64_t d = 1; d < r.size(); ++d) r[d] = ((std::uint64_t{1} << 38) + d - 1) / d;
+  return r;
+}();
+}  // namespace detail
+constexpr int floorDivByWidth(int a, int d) {
+  if (a < 0 || a >= (1 << 26) || d < 1 || d > 37) return floorDivInt(a, d);
+  return static_cast<int>(
+      (static_cast<std::uint64_t>(a) * detail::kWidthReciprocals[static_cast<std::size_t>(d)]) >> 38);
+}
+
 }  // namespace korvex

@@ -106,9 +106,9 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
   if (a.width_bet != 0) {
     const int width = a.width_bet;
     const int bonus = a.cre_max > 500 ? flag_StopWin : 0;
-    const int wb = std::max(1, floorDivInt(a.bet_comb, width));
+    const int wb = std::max(1, floorDivByWidth(a.bet_comb, width));
     int tek_bet = std::max(1, bet5(static_cast<std::int64_t>(wb) * a.coin_4W + bonus, a.cAnPlenMax));
-    const int sdvig = std::max(1, 37 / width);
+    const int sdvig = std::max(1, floorDivByWidth(37, width));
     if (!a.always_run) {
       // Asleep after a run of misses of this width, real or virtual.
       if (a.WL.winsInLast(width, 5) == 0) tek_bet = 1;
@@ -195,8 +195,8 @@ void Engine::combineOverall(const Spin& sp) {
     const int alwaysCap = alwaysCount < 3 ? 50 : alwaysCount <= 6 ? 25 : 10;
     const bool recentWin = o.WL.winsInLast(width, 5) != 0;
     // Each number's share of the progression, divided once rather than per number.
-    const std::int64_t alwaysShare = alwaysCount > 0 ? floorDiv(o.bet_combO, alwaysCount) : 0;
-    const std::int64_t share = floorDiv(o.bet_combO, width);
+    const std::int64_t alwaysShare = alwaysCount > 0 ? floorDivByWidth(o.bet_combO, alwaysCount) : 0;
+    const std::int64_t share = floorDivByWidth(o.bet_combO, width);
     o.bet_nums_ar.clear();
     for (std::uint64_t rest = candidates; rest != 0; rest &= rest - 1) {
       int& chips = chipsOf(rest);

@@ -14,7 +14,8 @@ struct DistCase {
 };
 
 TEST(DistWheel, SignedPocketsOnTheWheelAndFoldedDifferencesOnTheTable) {
-  for (const auto& c : std::vector<DistCase>{{0, 32, 1}, {32, 0, -1}, {6, 34, -1}, {0, 6, 10}, {17, 25, -1}}) {
+  for (const auto& c :
+       std::vector<DistCase>{{0, 32, 1}, {32, 0, -1}, {6, 34, -1}, {0, 6, 10}, {17, 25, -1}}) {
     EXPECT_EQ(dist_wheel(c.n1, c.n2, wheelTrack()), c.expected) << c.n1 << "->" << c.n2;
   }
   for (const auto& c : std::vector<DistCase>{{0, 36, -1}, {0, 18, 18}, {0, 19, -18}, {32, 0, 5}}) {
@@ -39,8 +40,14 @@ TEST(WheelFind, CircularIndexingForAnyShift) {
   struct Case {
     int n, shift, expected;
   };
-  for (const auto& c : std::vector<Case>{{0, 1, 32}, {0, -1, 26}, {34, 1, 6}, {6, -40, 25}, {6, 37, 6},
-                                         {6, -37, 6}, {6, 74, 6}, {6, 1000, wheelTrack().at(1000 % 37)},
+  for (const auto& c : std::vector<Case>{{0, 1, 32},
+                                         {0, -1, 26},
+                                         {34, 1, 6},
+                                         {6, -40, 25},
+                                         {6, 37, 6},
+                                         {6, -37, 6},
+                                         {6, 74, 6},
+                                         {6, 1000, wheelTrack().at(1000 % 37)},
                                          {99, 1, 27}}) {
     EXPECT_EQ(wheel_find(c.n, wheelTrack(), c.shift), c.expected) << c.n << " shift " << c.shift;
   }
@@ -120,15 +127,18 @@ TEST(OutcomeStrips, MatchTheTextTheyStandFor) {
       const Mark m = marks[rng() % 5];
       const int width = m == Mark::None ? 0 : static_cast<int>(rng() % 6);
       strips.append(m, width);
-      lastMarks.emplace_back(m == Mark::None ? kNoPredictionMark : std::string(1, static_cast<char>(m)), width);
+      lastMarks.emplace_back(m == Mark::None ? kNoPredictionMark : std::string(1, static_cast<char>(m)),
+                             width);
       const std::string mark = m == Mark::None ? kNoPredictionMark : std::string(1, static_cast<char>(m));
       text[0] += mark;
-      for (int k = 1; k < OutcomeStrips::kCount; ++k) text[static_cast<std::size_t>(k)] += k == width ? mark : kNoPredictionMark;
+      for (int k = 1; k < OutcomeStrips::kCount; ++k)
+        text[static_cast<std::size_t>(k)] += k == width ? mark : kNoPredictionMark;
     }
     for (int k : {0, 1, 3, 5, 37}) {
       EXPECT_EQ(strips.text(k), text[static_cast<std::size_t>(k)]);
       for (int ls : {-1, 0, 1, 5, 13, 80, 299, 301, 500}) {
-        EXPECT_EQ(strips.winsInLast(k, ls), sum_win_change(text[static_cast<std::size_t>(k)], ls)) << k << " " << ls;
+        EXPECT_EQ(strips.winsInLast(k, ls), sum_win_change(text[static_cast<std::size_t>(k)], ls))
+            << k << " " << ls;
       }
     }
     EXPECT_EQ(strips.length(), 300);
@@ -146,10 +156,28 @@ TEST(FloorDiv, RoundsDownForEitherSignAndTheIntFormAgrees) {
   struct Case {
     int a, b, q;
   };
-  for (const Case& c : {Case{7, 2, 3}, Case{-7, 2, -4}, Case{-8, 2, -4}, Case{0, 5, 0}, Case{-1, 37, -1}, Case{36, 37, 0},
-                        Case{-2147483647, 3, -715827883}}) {
+  for (const Case& c : {Case{7, 2, 3}, Case{-7, 2, -4}, Case{-8, 2, -4}, Case{0, 5, 0}, Case{-1, 37, -1},
+                        Case{36, 37, 0}, Case{-2147483647, 3, -715827883}}) {
     EXPECT_EQ(floorDiv(c.a, c.b), c.q) << c.a << " / " << c.b;
     EXPECT_EQ(floorDivInt(c.a, c.b), c.q) << c.a << " / " << c.b;
+  }
+}
+
+// The multiply-and-shift division by a bet's width agrees with dividing, over every width and the
+// dividends where a reciprocal's rounding would show first: near multiples of the width, the
+// largest int, and negatives.
+TEST(FloorDiv, ByWidthAgreesWithDividing) {
+  for (int d = 1; d <= 37; ++d) {
+    for (long long m : {0LL, 1LL, 2LL, 1000LL, 58040099LL, 2147483647LL / d - 1, 2147483647LL / d}) {
+      for (long long off : {-1LL, 0LL, 1LL, static_cast<long long>(d) - 1}) {
+        const long long a = m * d + off;
+        if (a < -2147483647LL || a > 2147483647LL) continue;
+        const int x = static_cast<int>(a);
+        ASSERT_EQ(floorDivByWidth(x, d), floorDivInt(x, d)) << x << " / " << d;
+      }
+    }
+    ASSERT_EQ(floorDivByWidth(2147483647, d), 2147483647 / d) << d;
+    ASSERT_EQ(floorDivByWidth(-2147483647, d), floorDivInt(-2147483647, d)) << d;
   }
 }
 

@@ -44,53 +44,21 @@ using Found = NumberList<20>;
 // Fixed partner numbers of a spin (none for most).
 void appendPartners(Found& out, int spin) {
   switch (spin) {
-    case 0:
-      out.push_back(1);
-      out.push_back(36);
-      break;
-    case 1:
-      out.push_back(0);
-      out.push_back(36);
-      break;
-    case 6:
-      out.push_back(9);
-      break;
-    case 9:
-      out.push_back(6);
-      break;
-    case 12:
-      out.push_back(21);
-      break;
-    case 13:
-      out.push_back(31);
-      break;
-    case 16:
-      out.push_back(19);
-      break;
-    case 19:
-      out.push_back(16);
-      break;
-    case 21:
-      out.push_back(12);
-      break;
-    case 23:
-      out.push_back(32);
-      break;
-    case 26:
-      out.push_back(29);
-      break;
-    case 29:
-      out.push_back(26);
-      break;
-    case 31:
-      out.push_back(13);
-      break;
-    case 36:
-      out.push_back(1);
-      out.push_back(0);
-      break;
-    default:
-      break;
+    case 0: out.push_back(1); out.push_back(36); break;
+    case 1: out.push_back(0); out.push_back(36); break;
+    case 6: out.push_back(9); break;
+    case 9: out.push_back(6); break;
+    case 12: out.push_back(21); break;
+    case 13: out.push_back(31); break;
+    case 16: out.push_back(19); break;
+    case 19: out.push_back(16); break;
+    case 21: out.push_back(12); break;
+    case 23: out.push_back(32); break;
+    case 26: out.push_back(29); break;
+    case 29: out.push_back(26); break;
+    case 31: out.push_back(13); break;
+    case 36: out.push_back(1); out.push_back(0); break;
+    default: break;
   }
 }
 }  // namespace
@@ -139,8 +107,7 @@ void runMirror(StrategyContext& c) {
     pushUnique(c.prognoz, b);
     marked.push_back(b);
   }
-  c.debug << "]"
-          << " Mirror ";
+  c.debug << "]" << " Mirror ";
 }
 
 void runComb(StrategyContext& c) {

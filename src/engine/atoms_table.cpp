@@ -1,7 +1,7 @@
 // Atoms that read the betting table: "G-17" (row shifts inside a column repeat) and "Net"
 // (sleepers that share a column or a dozen with one of the last two spins).
-#include <array>
 #include <bit>
+#include <array>
 #include <cstdint>
 
 #include "helpers.h"
@@ -74,8 +74,7 @@ void runNet(StrategyContext& c) {
   }
   const std::uint64_t chosen = lines & ~recent;
   if (bitCount(chosen) <= 20) {  // too wide a net bets nothing
-    for (std::uint64_t rest = chosen; rest != 0; rest &= rest - 1)
-      c.prognoz.push_back(std::countr_zero(rest));
+    for (std::uint64_t rest = chosen; rest != 0; rest &= rest - 1) c.prognoz.push_back(std::countr_zero(rest));
   }
   c.debug << " Net ";
 }

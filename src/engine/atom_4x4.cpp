@@ -7,6 +7,7 @@
 
 #include "helpers.h"
 #include "replay_step.h"
+#include "wheel_tables.h"
 
 namespace korvex {
 
@@ -65,8 +66,9 @@ void pushFront(IntList& list, int x) {
 
 // Moves element p to the front, keeping the order of the others.
 void moveToFront(IntList& list, std::size_t p) {
-  if (p < list.size()) std::rotate(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(p),
-                                   list.begin() + static_cast<std::ptrdiff_t>(p) + 1);
+  if (p < list.size())
+    std::rotate(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(p),
+                list.begin() + static_cast<std::ptrdiff_t>(p) + 1);
 }
 
 void joinTouchedGroups(StrategyContext& c, int a, int& touched) {
@@ -96,7 +98,7 @@ void foundGroup(StrategyContext& c, int a) {
   const auto t10 = c.spin.tablo10();
   for (std::size_t i = 1; i < t10.size(); ++i) {
     const int x = t10[i];
-    const bool neighbour = std::abs(dist_wheel(a, x, wheelTrack())) == 1 || std::abs(dist_wheel(a, x, numsTrack())) == 1;
+    const bool neighbour = std::abs(fast::wheelJump(a, x)) == 1 || std::abs(fast::tableJump(a, x)) == 1;
     if (neighbour && !in_array(x, group)) {
       group.push_back(x);
       groupWeights.push_back(1);

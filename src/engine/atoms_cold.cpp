@@ -7,6 +7,7 @@
 
 #include "helpers.h"
 #include "replay_step.h"
+#include "wheel_tables.h"
 
 namespace korvex {
 
@@ -36,7 +37,8 @@ std::array<int, kBuckets> jumpAges(std::span<const int> spins, int s, std::span<
   const int first = std::max(1, s - 36);
   if (lastZeroed.size() == kBuckets) {
     std::array<int, kBuckets> ages;
-    for (std::size_t b = 0; b < ages.size(); ++b) ages[b] = lastZeroed[b] >= first ? s - lastZeroed[b] : s - first + 1;
+    for (std::size_t b = 0; b < ages.size(); ++b)
+      ages[b] = lastZeroed[b] >= first ? s - lastZeroed[b] : s - first + 1;
     return ages;
   }
   constexpr std::uint64_t kAll = (std::uint64_t{1} << kBuckets) - 1;
@@ -45,7 +47,8 @@ std::array<int, kBuckets> jumpAges(std::span<const int> spins, int s, std::span<
   ages.fill(s - first + 1);
   std::uint64_t seen = 0;
   for (int i = s; i >= first && seen != kAll; --i) {
-    const int k = dist_wheel(spins[static_cast<std::size_t>(i - 1)], spins[static_cast<std::size_t>(i)], wheelTrack()) + 18;
+    const int k =
+        fast::wheelJump(spins[static_cast<std::size_t>(i - 1)], spins[static_cast<std::size_t>(i)]) + 18;
     for (std::uint64_t fresh = zeroed[static_cast<std::size_t>(k)] & ~seen; fresh != 0; fresh &= fresh - 1) {
       ages[static_cast<std::size_t>(std::countr_zero(fresh))] = s - i;
     }
@@ -108,7 +111,7 @@ void runDCold(StrategyContext& c) {
         int y = e + t - 18;
         if (y < -18) y += 37;
         if (y > 18) y -= 37;
-        const int b = wheel_find(a, wheelTrack(), y);
+        const int b = fast::wheelStep(a, y);
         if ((proposed >> b) & 1U) continue;
         proposed |= std::uint64_t{1} << b;
         c.debug << b << ".";
@@ -123,7 +126,8 @@ namespace {
 // Wheel positions (index in plane_track) of the numbers 0..36.
 constexpr std::array<int, kNumbers> kWheelPosition = [] {
   std::array<int, kNumbers> pos{};
-  for (int i = 0; i < kNumbers; ++i) pos[static_cast<std::size_t>(plane_track[static_cast<std::size_t>(i)])] = i;
+  for (int i = 0; i < kNumbers; ++i)
+    pos[static_cast<std::size_t>(plane_track[static_cast<std::size_t>(i)])] = i;
   return pos;
 }();
 
@@ -140,14 +144,14 @@ void addToCounts(std::array<std::uint64_t, 3>& planes, std::uint64_t ones) {
 
 void runPreClos(StrategyContext& c) {
   const auto t24 = c.spin.t24();
-  const Track& wheel = wheelTrack();
   // The window's numbers by wheel position, padded with three positions on each side so the seven
   // pockets around position p are bits p..p+6, wrapping round the wheel.
   std::uint64_t byPosition = 0;
   for (std::uint64_t rest = c.spin.seen24; rest != 0; rest &= rest - 1) {
     byPosition |= std::uint64_t{1} << kWheelPosition[static_cast<std::size_t>(std::countr_zero(rest))];
   }
-  const std::uint64_t padded = (byPosition << 3) | (byPosition >> (kNumbers - 3)) | ((byPosition & 7U) << (kNumbers + 3));
+  const std::uint64_t padded =
+      (byPosition << 3) | (byPosition >> (kNumbers - 3)) | ((byPosition & 7U) << (kNumbers + 3));
 
   // Window numbers within three pockets of every wheel position, all positions at once.
   std::array<std::uint64_t, 3> hits{};
@@ -162,10 +166,11 @@ void runPreClos(StrategyContext& c) {
   int centre = -1;
   for (int i = static_cast<int>(t24.size()) - 1; i >= 0 && centre < 0; --i) {
     const int x = t24[static_cast<std::size_t>(i)];
-    if (x >= 0 && x < kNumbers && ((most >> kWheelPosition[static_cast<std::size_t>(x)]) & 1U) != 0) centre = x;
+    if (x >= 0 && x < kNumbers && ((most >> kWheelPosition[static_cast<std::size_t>(x)]) & 1U) != 0)
+      centre = x;
   }
   if (centre >= 0 && !in_array(centre, c.spin.tablo10())) {
-    for (int w = -3; w <= 3; ++w) c.prognoz.push_back(wheel_find(centre, wheel, w));
+    for (int w = -3; w <= 3; ++w) c.prognoz.push_back(fast::wheelStep(centre, w));
   }
   c.debug << " PreClos ";
 }

@@ -5,23 +5,26 @@
 
 #include "helpers.h"
 #include "replay_step.h"
+#include "wheel_tables.h"
 
 namespace korvex {
 
 namespace {
-// Jumps from each spin of the window to the one before it, worked out when asked for.
+// Jumps from each spin of the window to the one before it on a track (Jump measures one),
+// worked out when asked for.
+template <int (*Jump)(int, int)>
 class Jumps {
  public:
-  Jumps(std::span<const int> t24, const Track& track) : t24_(t24), track_(track) {}
+  explicit Jumps(std::span<const int> t24) : t24_(t24) {}
   std::size_t size() const { return t24_.empty() ? 0 : t24_.size() - 1; }
-  int operator[](std::size_t i) const { return dist_wheel(t24_[i], t24_[i + 1], track_); }
+  int operator[](std::size_t i) const { return Jump(t24_[i], t24_[i + 1]); }
 
  private:
   std::span<const int> t24_;
-  const Track& track_;
 };
 
-void writeFirstJumps(DebugText& debug, const Jumps& d) {
+template <typename JumpList>
+void writeFirstJumps(DebugText& debug, const JumpList& d) {
   if (!debug.on()) return;
   for (std::size_t i = 0; i < d.size() && i < 5; ++i) debug << d[i] << ".";
 }
@@ -41,24 +44,32 @@ void pushUnique(IntList& list, int x) {
 
 using Found = NumberList<20>;
 
-// Fixed partner numbers of a spin (none for most).
+// Fixed partner numbers of each table number (none for most; -1 ends a list).
+constexpr std::array<std::array<std::int8_t, 2>, kNumbers> kPartners = [] {
+  std::array<std::array<std::int8_t, 2>, kNumbers> p{};
+  for (auto& list : p) list = {-1, -1};
+  p[0] = {1, 36};
+  p[1] = {0, 36};
+  p[6] = {9, -1};
+  p[9] = {6, -1};
+  p[12] = {21, -1};
+  p[13] = {31, -1};
+  p[16] = {19, -1};
+  p[19] = {16, -1};
+  p[21] = {12, -1};
+  p[23] = {32, -1};
+  p[26] = {29, -1};
+  p[29] = {26, -1};
+  p[31] = {13, -1};
+  p[36] = {1, 0};
+  return p;
+}();
+
 void appendPartners(Found& out, int spin) {
-  switch (spin) {
-    case 0: out.push_back(1); out.push_back(36); break;
-    case 1: out.push_back(0); out.push_back(36); break;
-    case 6: out.push_back(9); break;
-    case 9: out.push_back(6); break;
-    case 12: out.push_back(21); break;
-    case 13: out.push_back(31); break;
-    case 16: out.push_back(19); break;
-    case 19: out.push_back(16); break;
-    case 21: out.push_back(12); break;
-    case 23: out.push_back(32); break;
-    case 26: out.push_back(29); break;
-    case 29: out.push_back(26); break;
-    case 31: out.push_back(13); break;
-    case 36: out.push_back(1); out.push_back(0); break;
-    default: break;
+  if (!fast::onTable(spin)) return;
+  for (const int partner : kPartners[static_cast<std::size_t>(spin)]) {
+    if (partner < 0) break;
+    out.push_back(partner);
   }
 }
 }  // namespace
@@ -66,18 +77,16 @@ void appendPartners(Found& out, int spin) {
 void runMirror(StrategyContext& c) {
   const auto t24 = c.spin.t24();
   if (t24.size() < 4) return;
-  const Track& wheel = wheelTrack();
-  const Track& table = numsTrack();
   auto& marked = c.engine.sosedi_red;
   const int newspin = c.spin.newspin;
   const int s0 = t24[0];
   const int s1 = t24[1];
 
   c.debug << "Pt:";
-  const Jumps d1(t24, wheel);
+  const Jumps<fast::wheelJump> d1(t24);
   writeFirstJumps(c.debug, d1);
   c.debug << "Pp:";
-  const Jumps d2(t24, table);
+  const Jumps<fast::tableJump> d2(t24);
   writeFirstJumps(c.debug, d2);
 
   if (s0 == t24[2]) {
@@ -86,28 +95,29 @@ void runMirror(StrategyContext& c) {
   }
   // The jump palindromes read a fourth jump, which exists from five spins on.
   if (d1.size() >= 4 && d1[0] == d1[2]) {
-    const int b = wheel_find(newspin, wheel, d1[3]);
+    const int b = fast::wheelStep(newspin, d1[3]);
     c.prognoz.push_back(b);
     marked.push_back(b);
   }
   if (d2.size() >= 4 && d2[0] == d2[2]) {
-    const int b = wheel_find(newspin, table, d2[3]);
+    const int b = fast::tableStep(newspin, d2[3]);
     c.prognoz.push_back(b);
     marked.push_back(b);
   }
   c.debug << "Coin[";
   if (const int p = earlierOccurrence(t24, s0); p >= 0) {
-    const int b = wheel_find(s0, wheel, -d1[static_cast<std::size_t>(p)]);
+    const int b = fast::wheelStep(s0, -d1[static_cast<std::size_t>(p)]);
     c.debug << " >>" << b;
     pushUnique(c.prognoz, b);
   }
   if (const int p = earlierOccurrence(t24, s1); p >= 0 && d1[static_cast<std::size_t>(p)] == -d1[0]) {
-    const int b = wheel_find(newspin, wheel, -d1[static_cast<std::size_t>(p) + 1]);
+    const int b = fast::wheelStep(newspin, -d1[static_cast<std::size_t>(p) + 1]);
     c.debug << " >>>" << b;
     pushUnique(c.prognoz, b);
     marked.push_back(b);
   }
-  c.debug << "]" << " Mirror ";
+  c.debug << "]"
+          << " Mirror ";
 }
 
 void runComb(StrategyContext& c) {

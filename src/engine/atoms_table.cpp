@@ -1,11 +1,12 @@
 // Atoms that read the betting table: "G-17" (row shifts inside a column repeat) and "Net"
 // (sleepers that share a column or a dozen with one of the last two spins).
-#include <bit>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "helpers.h"
 #include "replay_step.h"
+#include "wheel_tables.h"
 
 namespace korvex {
 
@@ -15,27 +16,24 @@ void runG17(StrategyContext& c) {
   SmallList<18> shifts;  // nine pairs, each at most two shifts
   // Consecutive pairs of the last ten spins, oldest pair first.
   for (int i = static_cast<int>(t10.size()) - 2; i >= 0; --i) {
-    const int x = t10[static_cast<std::size_t>(i)];
-    const int y = t10[static_cast<std::size_t>(i) + 1];
-    const int col = num_in_col(x);
-    if (col > 0 && col == num_in_col(y)) {
-      sdvig = dist_ar(x, y, columnTrack(col));
-      shifts.push_back(sdvig);
-      if (sdvig == 6) shifts.push_back(-6);  // half a column: either way round
-    }
+    const int shift =
+        fast::columnShift(t10[static_cast<std::size_t>(i)], t10[static_cast<std::size_t>(i) + 1]);
+    if (shift == fast::detail::kNoColumnShift) continue;  // not in one column
+    sdvig = shift;
+    shifts.push_back(sdvig);
+    if (sdvig == 6) shifts.push_back(-6);  // half a column: either way round
   }
   const int newspin = c.spin.newspin;
   if (newspin != 0 && sdvig != -200) {
-    const Track& coltek = columnTrack(num_in_col(newspin));
-    const Track& wheel = wheelTrack();
-    const int t = wheel_find(newspin, coltek, -sdvig);
+    columnTrack(num_in_col(newspin));  // throws for a spin off the table
+    const int t = fast::columnStep(newspin, -sdvig);
     c.debug.reset() << "G17(1):" << t;
-    for (int i = -1; i <= 1; ++i) c.prognoz.push_back(wheel_find(t, coltek, i));
-    for (int i = -1; i <= 1; ++i) c.prognoz.push_back(wheel_find(t, wheel, i));
+    for (int i = -1; i <= 1; ++i) c.prognoz.push_back(fast::columnStep(t, i));
+    for (int i = -1; i <= 1; ++i) c.prognoz.push_back(fast::wheelStep(t, i));
     int rank = 0;
     for (int e : shifts) {
       if (e != sdvig + 1 && e != sdvig - 1) continue;
-      const int u = wheel_find(newspin, coltek, -e);
+      const int u = fast::columnStep(newspin, -e);
       c.debug.reset() << "G17(" << ++rank << "):" << u;
       c.prognoz.push_back(u);
     }
@@ -74,7 +72,8 @@ void runNet(StrategyContext& c) {
   }
   const std::uint64_t chosen = lines & ~recent;
   if (bitCount(chosen) <= 20) {  // too wide a net bets nothing
-    for (std::uint64_t rest = chosen; rest != 0; rest &= rest - 1) c.prognoz.push_back(std::countr_zero(rest));
+    for (std::uint64_t rest = chosen; rest != 0; rest &= rest - 1)
+      c.prognoz.push_back(std::countr_zero(rest));
   }
   c.debug << " Net ";
 }

@@ -23,25 +23,38 @@ bool isNeighbour(int a, int e) {
          a == wheel_find(e, nums, -1);
 }
 
-// The same for numbers on the table, as bit sets.
-const std::array<std::uint64_t, kNumbers>& neighbourSets() {
-  static const std::array<std::uint64_t, kNumbers> sets = [] {
-    std::array<std::uint64_t, kNumbers> out{};
+// The same for numbers on the table, as bit sets: bit a of kNeighbours[e] is isNeighbour(a, e).
+constexpr std::array<std::uint64_t, kNumbers> kNeighbours = [] {
+  std::array<std::uint64_t, kNumbers> out{};
+  for (int e = 0; e < kNumbers; ++e) {
+    const int p = fast::detail::kWheelPos[static_cast<std::size_t>(e)];
+    for (const int a : {plane_track[static_cast<std::size_t>((p + 1) % kNumbers)],
+                        plane_track[static_cast<std::size_t>((p + kNumbers - 1) % kNumbers)],
+                        (e + 1) % kNumbers, (e + kNumbers - 1) % kNumbers}) {
+      out[static_cast<std::size_t>(e)] |= std::uint64_t{1} << a;
+    }
+  }
+  return out;
+}();
+
+// Neighbours both ways round: a is next to e exactly when e is next to a.
+constexpr bool neighboursAreMutual() {
+  for (int a = 0; a < kNumbers; ++a) {
     for (int e = 0; e < kNumbers; ++e) {
-      for (int a = 0; a < kNumbers; ++a) {
-        if (isNeighbour(a, e)) out[static_cast<std::size_t>(e)] |= std::uint64_t{1} << a;
+      if (((kNeighbours[static_cast<std::size_t>(e)] >> a) & 1U) !=
+          ((kNeighbours[static_cast<std::size_t>(a)] >> e) & 1U)) {
+        return false;
       }
     }
-    return out;
-  }();
-  return sets;
+  }
+  return true;
 }
+static_assert(neighboursAreMutual());
 
-bool touches(int a, const IntList& group) {
-  const auto& sets = neighbourSets();
+bool touchesGroup(int a, const IntList& group) {
   for (int e : group) {
     const bool near = (e >= 0 && e < kNumbers && a >= 0 && a < kNumbers)
-                          ? ((sets[static_cast<std::size_t>(e)] >> a) & 1U) != 0
+                          ? ((kNeighbours[static_cast<std::size_t>(e)] >> a) & 1U) != 0
                           : isNeighbour(a, e);
     if (near) return true;
   }
@@ -51,16 +64,24 @@ bool touches(int a, const IntList& group) {
 // inFIFO_limit(x, list, len_4x4) in place, without allocating once the list has grown: x to the
 // front, the others after it in their order, cut to len_4x4.
 void pushFront(IntList& list, int x) {
-  const auto it = std::find(list.begin(), list.end(), x);
-  if (it == list.end()) {
-    list.insert(list.begin(), x);
-  } else if (std::find(it + 1, list.end(), x) == list.end()) {
-    std::copy_backward(list.begin(), it, it + 1);
-    list.front() = x;
+  const std::size_t n = list.size();
+  std::size_t p = 0;
+  while (p < n && list[p] != x) ++p;
+  if (p < n) {
+    for (std::size_t i = p + 1; i < n; ++i) {
+      if (list[i] == x) {
+        list = inFIFO_limit(x, list, len_4x4);  // listed more than once: every copy moves up
+        return;
+      }
+    }
+  } else if (n < len_4x4) {
+    list.push_back(x);  // not listed: it comes in at the end and moves up like a listed one
   } else {
-    list = inFIFO_limit(x, list, len_4x4);  // listed more than once: every copy moves up
-    return;
+    p = len_4x4 - 1;  // not listed and the list is full: the entry at the cut makes room
   }
+  const auto at = list.begin() + static_cast<std::ptrdiff_t>(p);
+  std::copy_backward(list.begin(), at, at + 1);
+  list.front() = x;
   if (list.size() > len_4x4) list.resize(len_4x4);
 }
 
@@ -71,11 +92,14 @@ void moveToFront(IntList& list, std::size_t p) {
                 list.begin() + static_cast<std::ptrdiff_t>(p) + 1);
 }
 
-void joinTouchedGroups(StrategyContext& c, int a, int& touched) {
+// Groups 0..kMaxGroups come with their touch flags (bit g of `touching`), worked out while looking
+// for hits; any further group is checked here.
+void joinTouchedGroups(StrategyContext& c, int a, unsigned touching, int& touched) {
   auto& groups = c.atom.ar4x4;
   auto& weights = c.atom.ar4x4bet;
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    if (!touches(a, groups[g])) continue;
+    const bool touches = g <= kMaxGroups ? ((touching >> g) & 1U) != 0 : touchesGroup(a, groups[g]);
+    if (!touches) continue;
     pushFront(groups[g], a);
     for (int x : groups[g]) c.debug << " " << x;
     if (g < weights.size()) {
@@ -158,13 +182,34 @@ void runFourByFour(StrategyContext& c) {
   const int a = c.spin.newspin;
   auto& groups = c.atom.ar4x4;
 
+  // One look at the first groups finds those holding a (hits) and those holding a neighbour of
+  // it. The neighbour relation is symmetric, so for table numbers one set, a's, answers both ways.
   SmallList<kMaxGroups + 1> hits;  // founding keeps at most four groups (five while founding)
+  unsigned touching = 0;
+  const bool aOnTable = fast::onTable(a);
+  const std::uint64_t near = aOnTable ? kNeighbours[static_cast<std::size_t>(a)] : 0;
   for (std::size_t g = 0; g < groups.size() && g <= kMaxGroups; ++g) {
-    if (in_array(a, groups[g])) hits.push_back(static_cast<int>(g));
+    std::uint64_t members = 0;
+    bool offTable = false;
+    for (const int e : groups[g]) {
+      members |= std::uint64_t{1} << (static_cast<unsigned>(e) & 63U);
+      offTable |= !fast::onTable(e);
+    }
+    bool hit = false;
+    bool touches = false;
+    if (aOnTable && !offTable) {
+      hit = ((members >> a) & 1U) != 0;
+      touches = (members & near) != 0;
+    } else {
+      hit = in_array(a, groups[g]);
+      touches = touchesGroup(a, groups[g]);
+    }
+    if (hit) hits.push_back(static_cast<int>(g));
+    if (touches) touching |= 1U << g;
   }
   if (hits.empty()) {
     int touched = 0;
-    joinTouchedGroups(c, a, touched);
+    joinTouchedGroups(c, a, touching, touched);
     const auto t10 = c.spin.tablo10();
     if (touched == 0 && std::count(t10.begin(), t10.end(), a) >= 2) foundGroup(c, a);
   } else {

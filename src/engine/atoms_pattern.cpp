@@ -1,6 +1,7 @@
 // Atoms that look for repetition patterns: "Mirror" (palindromes in spins and jumps, and jumps
 // around an earlier occurrence of the newest spin) and "Comb" (partners and A B A / A ... A).
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "helpers.h"
@@ -126,22 +127,31 @@ void runComb(StrategyContext& c) {
   const int len = static_cast<int>(t10.size());
   auto at = [&](int i) { return t10[static_cast<std::size_t>(i)]; };
 
-  // The nearest newer and older occurrence of each spin of the window (-1: none).
+  // The nearest newer and older occurrence of each spin of the window (-1: none). Table numbers
+  // find their newer occurrence in lastAt; older takes the writes of spins without one in a
+  // spare slot. Bit i of `between`: spin i recurs newer with spins in between (A B A); bit j of
+  // `before`: spin j recurs older, short of the oldest spin (A ... A).
   std::array<int, 10> newer;
-  std::array<int, 10> older;
+  std::array<int, 11> older;
   older.fill(-1);
-  std::uint64_t seen = 0;  // table numbers met so far: a first meeting needs no search
+  std::array<std::int8_t, kNumbers> lastAt;
+  lastAt.fill(-1);
+  unsigned betweenAt = 0;
+  unsigned beforeAt = 0;
   for (int i = 0; i < len; ++i) {
     const int x = at(i);
-    if (x >= 0 && x < kNumbers && ((seen >> x) & 1U) == 0) {
-      seen |= std::uint64_t{1} << x;
-      newer[static_cast<std::size_t>(i)] = -1;
-      continue;
+    int j = 0;
+    if (fast::onTable(x)) {
+      j = lastAt[static_cast<std::size_t>(x)];
+      lastAt[static_cast<std::size_t>(x)] = static_cast<std::int8_t>(i);
+    } else {
+      j = i - 1;
+      while (j >= 0 && at(j) != x) --j;
     }
-    int j = i - 1;
-    while (j >= 0 && at(j) != x) --j;
     newer[static_cast<std::size_t>(i)] = j;
-    if (j >= 0) older[static_cast<std::size_t>(j)] = i;
+    older[static_cast<std::size_t>(j >= 0 ? j : 10)] = i;
+    betweenAt |= static_cast<unsigned>(j >= 0 && j < i - 1) << i;
+    beforeAt |= static_cast<unsigned>(j >= 0 && i < len - 1) << (static_cast<unsigned>(j) & 15U);
   }
   // Appends the first two spins of positions from..to (stepping by `step`) not yet in `list`.
   auto appendFirstTwoNew = [&](Found& list, int from, int to, int step) {
@@ -158,15 +168,15 @@ void runComb(StrategyContext& c) {
   appendPartners(partners, at(1));
 
   Found between;  // A B A: the spins between two occurrences, oldest first
-  for (int i = len - 1; i >= 2; --i) {
-    const int j = newer[static_cast<std::size_t>(i)];
-    if (j >= 0 && j < i - 1) appendFirstTwoNew(between, i - 1, j + 1, -1);
+  for (unsigned rest = betweenAt; rest != 0; rest &= ~(1U << (31 - std::countl_zero(rest)))) {
+    const int i = 31 - std::countl_zero(rest);
+    appendFirstTwoNew(between, i - 1, newer[static_cast<std::size_t>(i)] + 1, -1);
   }
   Found before;  // A ... A: the spins before the older occurrence, newest first
   if (len > 5) {
-    for (int i = 0; i <= len - 2; ++i) {
-      const int j = older[static_cast<std::size_t>(i)];
-      if (j >= 0 && j < len - 1) appendFirstTwoNew(before, j + 1, len - 1, 1);
+    for (unsigned rest = beforeAt; rest != 0; rest &= rest - 1) {
+      const int i = std::countr_zero(rest);
+      appendFirstTwoNew(before, older[static_cast<std::size_t>(i)] + 1, len - 1, 1);
     }
   }
   Found proposed;  // prognoz is empty when a strategy starts

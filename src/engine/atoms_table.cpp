@@ -13,15 +13,20 @@ namespace korvex {
 void runG17(StrategyContext& c) {
   const auto t10 = c.spin.tablo10();
   int sdvig = -200;
-  SmallList<18> shifts;  // nine pairs, each at most two shifts
+  // Nine pairs, each at most two shifts. Every pair writes its shifts and only the pairs in one
+  // column count them: about two pairs in three are not, too many to guess.
+  std::array<int, 19> shifts;
+  std::size_t count = 0;
   // Consecutive pairs of the last ten spins, oldest pair first.
   for (int i = static_cast<int>(t10.size()) - 2; i >= 0; --i) {
     const int shift =
         fast::columnShift(t10[static_cast<std::size_t>(i)], t10[static_cast<std::size_t>(i) + 1]);
-    if (shift == fast::detail::kNoColumnShift) continue;  // not in one column
-    sdvig = shift;
-    shifts.push_back(sdvig);
-    if (sdvig == 6) shifts.push_back(-6);  // half a column: either way round
+    const auto paired = static_cast<std::size_t>(shift != fast::detail::kNoColumnShift);
+    sdvig = paired != 0 ? shift : sdvig;
+    shifts[count] = shift;
+    count += paired;
+    shifts[count] = -6;  // half a column: either way round
+    count += paired & static_cast<std::size_t>(shift == 6);
   }
   const int newspin = c.spin.newspin;
   if (newspin != 0 && sdvig != -200) {
@@ -31,7 +36,8 @@ void runG17(StrategyContext& c) {
     for (int i = -1; i <= 1; ++i) c.prognoz.push_back(fast::columnStep(t, i));
     for (int i = -1; i <= 1; ++i) c.prognoz.push_back(fast::wheelStep(t, i));
     int rank = 0;
-    for (int e : shifts) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const int e = shifts[k];
       if (e != sdvig + 1 && e != sdvig - 1) continue;
       const int u = fast::columnStep(newspin, -e);
       c.debug.reset() << "G17(" << ++rank << "):" << u;

@@ -179,14 +179,27 @@ void runComb(StrategyContext& c) {
       appendFirstTwoNew(before, older[static_cast<std::size_t>(i)] + 1, len - 1, 1);
     }
   }
-  Found proposed;  // prognoz is empty when a strategy starts
+  // The three lists joined, each number once (prognoz is empty when a strategy starts). Every
+  // number is written and counts only when new, so repeats cost no guessing.
+  std::array<int, 60> joined;
+  std::size_t n = 0;
+  std::uint64_t listed = 0;  // the table numbers joined so far
   for (const Found* list : {&partners, &between, &before}) {
-    for (int x : *list) {
-      if (proposed.contains(x)) continue;
-      proposed.push_back(x);
-      c.prognoz.push_back(x);
-      c.debug << "[" << x << "]";
+    for (const int x : *list) {
+      bool fresh = false;
+      if (fast::onTable(x)) {
+        fresh = ((listed >> x) & 1U) == 0;
+        listed |= std::uint64_t{1} << x;
+      } else {
+        fresh = !in_array(x, std::span<const int>(joined.data(), n));
+      }
+      joined[n] = x;
+      n += fresh ? 1 : 0;
     }
+  }
+  c.prognoz.insert(c.prognoz.end(), joined.begin(), joined.begin() + static_cast<std::ptrdiff_t>(n));
+  if (c.debug.on()) {
+    for (std::size_t k = 0; k < n; ++k) c.debug << "[" << joined[k] << "]";
   }
   if (c.single()) c.debug << " Comb+ ";
 }

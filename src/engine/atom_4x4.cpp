@@ -62,10 +62,10 @@ bool touchesGroup(int a, const IntList& group) {
 }
 
 // inFIFO_limit(x, list, len_4x4) in place, without allocating once the list has grown: x to the
-// front, the others after it in their order, cut to len_4x4.
-void pushFront(IntList& list, int x) {
+// front, the others after it in their order, cut to len_4x4. `absent`: x is known not to be listed.
+void pushFront(IntList& list, int x, bool absent = false) {
   const std::size_t n = list.size();
-  std::size_t p = 0;
+  std::size_t p = absent ? n : 0;
   while (p < n && list[p] != x) ++p;
   if (p < n) {
     for (std::size_t i = p + 1; i < n; ++i) {
@@ -100,7 +100,7 @@ void joinTouchedGroups(StrategyContext& c, int a, unsigned touching, int& touche
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const bool touches = g <= kMaxGroups ? ((touching >> g) & 1U) != 0 : touchesGroup(a, groups[g]);
     if (!touches) continue;
-    pushFront(groups[g], a);
+    pushFront(groups[g], a, g <= kMaxGroups);  // those groups were looked at: no hits
     for (int x : groups[g]) c.debug << " " << x;
     if (g < weights.size()) {
       pushFront(weights[g], 0);
@@ -205,7 +205,7 @@ void runFourByFour(StrategyContext& c) {
       touches = touchesGroup(a, groups[g]);
     }
     if (hit) hits.push_back(static_cast<int>(g));
-    if (touches) touching |= 1U << g;
+    touching |= static_cast<unsigned>(touches) << g;
   }
   if (hits.empty()) {
     int touched = 0;

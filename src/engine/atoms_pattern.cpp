@@ -32,8 +32,8 @@ void writeFirstJumps(DebugText& debug, const JumpList& d) {
 
 // First position i >= 1 with t24[i] == value and i <= length - 3; -1 when none.
 int earlierOccurrence(std::span<const int> t24, int value) {
-  const int len = static_cast<int>(t24.size());
-  for (int i = 1; i < len && i <= len - 3; ++i) {
+  const int last = static_cast<int>(t24.size()) - 3;  // i <= length - 3 keeps i < length too
+  for (int i = 1; i <= last; ++i) {
     if (t24[static_cast<std::size_t>(i)] == value) return i;
   }
   return -1;
@@ -45,7 +45,7 @@ void pushUnique(IntList& list, int x) {
 
 using Found = NumberList<20>;
 
-// Fixed partner numbers of each table number (none for most; -1 ends a list).
+// Fixed partner numbers of each table number (none for most; -1: no partner).
 constexpr std::array<std::array<std::int8_t, 2>, kNumbers> kPartners = [] {
   std::array<std::array<std::int8_t, 2>, kNumbers> p{};
   for (auto& list : p) list = {-1, -1};
@@ -66,13 +66,6 @@ constexpr std::array<std::array<std::int8_t, 2>, kNumbers> kPartners = [] {
   return p;
 }();
 
-void appendPartners(Found& out, int spin) {
-  if (!fast::onTable(spin)) return;
-  for (const int partner : kPartners[static_cast<std::size_t>(spin)]) {
-    if (partner < 0) break;
-    out.push_back(partner);
-  }
-}
 }  // namespace
 
 void runMirror(StrategyContext& c) {
@@ -163,10 +156,6 @@ void runComb(StrategyContext& c) {
     }
   };
 
-  Found partners;
-  appendPartners(partners, at(0));
-  appendPartners(partners, at(1));
-
   Found between;  // A B A: the spins between two occurrences, oldest first
   for (unsigned rest = betweenAt; rest != 0; rest &= ~(1U << (31 - std::countl_zero(rest)))) {
     const int i = 31 - std::countl_zero(rest);
@@ -179,12 +168,22 @@ void runComb(StrategyContext& c) {
       appendFirstTwoNew(before, older[static_cast<std::size_t>(i)] + 1, len - 1, 1);
     }
   }
-  // The three lists joined, each number once (prognoz is empty when a strategy starts). Every
-  // number is written and counts only when new, so repeats cost no guessing.
-  std::array<int, 60> joined;
+  // The partners of the two newest spins, then the two lists, each number once (prognoz is empty
+  // when a strategy starts). Every number is written and counts only when new, so repeats and
+  // missing partners (-1) cost no guessing.
+  std::array<int, 44> joined;
   std::size_t n = 0;
   std::uint64_t listed = 0;  // the table numbers joined so far
-  for (const Found* list : {&partners, &between, &before}) {
+  for (const int spin : {at(0), at(1)}) {
+    if (!fast::onTable(spin)) continue;
+    for (const int partner : kPartners[static_cast<std::size_t>(spin)]) {
+      const bool fresh = partner >= 0 && ((listed >> (partner & 63)) & 1U) == 0;
+      listed |= static_cast<std::uint64_t>(partner >= 0) << (partner & 63);
+      joined[n] = partner;
+      n += fresh ? 1 : 0;
+    }
+  }
+  for (const Found* list : {&between, &before}) {
     for (const int x : *list) {
       bool fresh = false;
       if (fast::onTable(x)) {

@@ -191,6 +191,31 @@ constexpr std::array<int, kNumbers> kWheelPosition = [] {
   return pos;
 }();
 
+// A set of table numbers as the set of their wheel positions, four numbers at a time: entry
+// [k][v] holds the positions of the numbers 4k + j for the bits j of v.
+constexpr int kNibbles = (kNumbers + 3) / 4;
+constexpr std::array<std::array<std::uint64_t, 16>, kNibbles> kPositionsOfNibble = [] {
+  std::array<std::array<std::uint64_t, 16>, kNibbles> out{};
+  for (int k = 0; k < kNibbles; ++k) {
+    for (int v = 0; v < 16; ++v) {
+      for (int j = 0; j < 4; ++j) {
+        const int n = 4 * k + j;
+        if (((v >> j) & 1) != 0 && n < kNumbers) {
+          out[static_cast<std::size_t>(k)][static_cast<std::size_t>(v)] |=
+              std::uint64_t{1} << kWheelPosition[static_cast<std::size_t>(n)];
+        }
+      }
+    }
+  }
+  return out;
+}();
+
+std::uint64_t wheelPositionsOf(std::uint64_t numbers) {
+  std::uint64_t out = 0;
+  for (std::size_t k = 0; k < kNibbles; ++k) out |= kPositionsOfNibble[k][(numbers >> (4 * k)) & 15U];
+  return out;
+}
+
 // Adds a 0/1 per lane to counters kept as bit planes (bit p of planes[k] is bit k of lane p's
 // count); the counts here never pass 7, so three planes suffice.
 void addToCounts(std::array<std::uint64_t, 3>& planes, std::uint64_t ones) {
@@ -206,10 +231,7 @@ void runPreClos(StrategyContext& c) {
   const auto t24 = c.spin.t24();
   // The window's numbers by wheel position, padded with three positions on each side so the seven
   // pockets around position p are bits p..p+6, wrapping round the wheel.
-  std::uint64_t byPosition = 0;
-  for (std::uint64_t rest = c.spin.seen24; rest != 0; rest &= rest - 1) {
-    byPosition |= std::uint64_t{1} << kWheelPosition[static_cast<std::size_t>(std::countr_zero(rest))];
-  }
+  const std::uint64_t byPosition = wheelPositionsOf(c.spin.seen24);
   const std::uint64_t padded =
       (byPosition << 3) | (byPosition >> (kNumbers - 3)) | ((byPosition & 7U) << (kNumbers + 3));
 

@@ -21,9 +21,9 @@ void appendSector(List& out, int x) {
 // The pair (a, b) landed close together on a track (jumps and steps on it given): bet around
 // both, interleaved.
 template <int (*Jump)(int, int), int (*Step)(int, int)>
-void closePair(StrategyContext& c, int a, int b, const char* label) {
+void closePairAnywhere(StrategyContext& c, bool single, int a, int b, const char* label) {
   const int k = Jump(b, a);
-  if (c.single()) c.debug << " (" << k << ")";
+  if (single) c.debug << " (" << k << ")";
   if (std::abs(k) >= 4) return;
   for (int i = -2; i <= 2; ++i) {
     c.prognoz.push_back(Step(a, i));
@@ -31,19 +31,52 @@ void closePair(StrategyContext& c, int a, int b, const char* label) {
   }
   c.engine.sosedi_red.push_back(a);
   c.engine.sosedi_red.push_back(b);
-  if (c.single()) c.debug << label << a << "/" << b;
+  if (single) c.debug << label << a << "/" << b;
+}
+
+// The same on the wheel (onWheel) or the table track, read straight from the track tables when
+// both numbers are on the table.
+template <bool onWheel>
+void closePair(StrategyContext& c, bool single, int a, int b, const char* label) {
+  if (!fast::onTable(a) || !fast::onTable(b)) {
+    if constexpr (onWheel) {
+      closePairAnywhere<fast::wheelJump, fast::wheelStep>(c, single, a, b, label);
+    } else {
+      closePairAnywhere<fast::tableJump, fast::tableStep>(c, single, a, b, label);
+    }
+    return;
+  }
+  const auto position = [](int n) {
+    return onWheel ? static_cast<int>(fast::detail::kWheelPos[static_cast<std::size_t>(n)]) : n;
+  };
+  const int pa = position(a);
+  const int pb = position(b);
+  int k = pa - pb;  // the jump from b to a, the shorter way round
+  if (k > 18) k -= kNumbers;
+  if (k < -18) k += kNumbers;
+  if (single) c.debug << " (" << k << ")";
+  if (std::abs(k) >= 4) return;
+  const auto& run = onWheel ? fast::detail::kWheelRun : fast::detail::kTableRun;
+  for (int i = -2; i <= 2; ++i) {
+    c.prognoz.push_back(run[static_cast<std::size_t>(pa + i + kNumbers)]);
+    c.prognoz.push_back(run[static_cast<std::size_t>(pb + i + kNumbers)]);
+  }
+  c.engine.sosedi_red.push_back(a);
+  c.engine.sosedi_red.push_back(b);
+  if (single) c.debug << label << a << "/" << b;
 }
 }  // namespace
 
 void runSHot(StrategyContext& c) {
   const auto t10 = c.spin.tablo10();
   if (t10.size() < 3) return;
+  const bool single = c.single();
   for (int p = 0; p < 2; ++p) {
     const int a = t10[static_cast<std::size_t>(p)];
     const int b = t10[static_cast<std::size_t>(p) + 1];
-    if (c.single()) c.debug << " SHot:";
-    closePair<fast::wheelJump, fast::wheelStep>(c, a, b, " Trc: ");
-    closePair<fast::tableJump, fast::tableStep>(c, a, b, " Tbl: ");
+    if (single) c.debug << " SHot:";
+    closePair<true>(c, single, a, b, " Trc: ");
+    closePair<false>(c, single, a, b, " Tbl: ");
   }
 }
 

@@ -37,6 +37,14 @@ inline constexpr std::array<std::int8_t, 3 * kNumbers> kWheelRun = [] {
   return run;
 }();
 
+// The table numbers in order three times over, like kWheelRun for the table track.
+inline constexpr std::array<std::int8_t, 3 * kNumbers> kTableRun = [] {
+  std::array<std::int8_t, 3 * kNumbers> run{};
+  for (int i = 0; i < 3 * kNumbers; ++i)
+    run[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(i % kNumbers);
+  return run;
+}();
+
 // Wheel jump from one number to another, the shorter way round (-18..18).
 inline constexpr std::array<std::array<std::int8_t, kNumbers>, kNumbers> kWheelJump = [] {
   std::array<std::array<std::int8_t, kNumbers>, kNumbers> jump{};

@@ -122,8 +122,8 @@ void runComb(StrategyContext& c) {
 
   // The nearest newer and older occurrence of each spin of the window (-1: none). Table numbers
   // find their newer occurrence in lastAt; older takes the writes of spins without one in a
-  // spare slot. Bit i of `between`: spin i recurs newer with spins in between (A B A); bit j of
-  // `before`: spin j recurs older, short of the oldest spin (A ... A).
+  // spare slot. Bit i of betweenAt: spin i recurs newer with spins in between (A B A); bit j of
+  // beforeAt: spin j recurs older, short of the oldest spin (A ... A).
   std::array<int, 10> newer;
   std::array<int, 11> older;
   older.fill(-1);

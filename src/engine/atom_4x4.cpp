@@ -7,6 +7,7 @@
 
 #include "helpers.h"
 #include "replay_step.h"
+#include "wheel_tables.h"
 
 namespace korvex {
 
@@ -22,25 +23,38 @@ bool isNeighbour(int a, int e) {
          a == wheel_find(e, nums, -1);
 }
 
-// The same for numbers on the table, as bit sets.
-const std::array<std::uint64_t, kNumbers>& neighbourSets() {
-  static const std::array<std::uint64_t, kNumbers> sets = [] {
-    std::array<std::uint64_t, kNumbers> out{};
+// The same for numbers on the table, as bit sets: bit a of kNeighbours[e] is isNeighbour(a, e).
+constexpr std::array<std::uint64_t, kNumbers> kNeighbours = [] {
+  std::array<std::uint64_t, kNumbers> out{};
+  for (int e = 0; e < kNumbers; ++e) {
+    const int p = fast::detail::kWheelPos[static_cast<std::size_t>(e)];
+    for (const int a : {plane_track[static_cast<std::size_t>((p + 1) % kNumbers)],
+                        plane_track[static_cast<std::size_t>((p + kNumbers - 1) % kNumbers)],
+                        (e + 1) % kNumbers, (e + kNumbers - 1) % kNumbers}) {
+      out[static_cast<std::size_t>(e)] |= std::uint64_t{1} << a;
+    }
+  }
+  return out;
+}();
+
+// Neighbours both ways round: a is next to e exactly when e is next to a.
+constexpr bool neighboursAreMutual() {
+  for (int a = 0; a < kNumbers; ++a) {
     for (int e = 0; e < kNumbers; ++e) {
-      for (int a = 0; a < kNumbers; ++a) {
-        if (isNeighbour(a, e)) out[static_cast<std::size_t>(e)] |= std::uint64_t{1} << a;
+      if (((kNeighbours[static_cast<std::size_t>(e)] >> a) & 1U) !=
+          ((kNeighbours[static_cast<std::size_t>(a)] >> e) & 1U)) {
+        return false;
       }
     }
-    return out;
-  }();
-  return sets;
+  }
+  return true;
 }
+static_assert(neighboursAreMutual());
 
-bool touches(int a, const IntList& group) {
-  const auto& sets = neighbourSets();
+bool touchesGroup(int a, const IntList& group) {
   for (int e : group) {
     const bool near = (e >= 0 && e < kNumbers && a >= 0 && a < kNumbers)
-                          ? ((sets[static_cast<std::size_t>(e)] >> a) & 1U) != 0
+                          ? ((kNeighbours[static_cast<std::size_t>(e)] >> a) & 1U) != 0
                           : isNeighbour(a, e);
     if (near) return true;
   }
@@ -48,33 +62,45 @@ bool touches(int a, const IntList& group) {
 }
 
 // inFIFO_limit(x, list, len_4x4) in place, without allocating once the list has grown: x to the
-// front, the others after it in their order, cut to len_4x4.
-void pushFront(IntList& list, int x) {
-  const auto it = std::find(list.begin(), list.end(), x);
-  if (it == list.end()) {
-    list.insert(list.begin(), x);
-  } else if (std::find(it + 1, list.end(), x) == list.end()) {
-    std::copy_backward(list.begin(), it, it + 1);
-    list.front() = x;
+// front, the others after it in their order, cut to len_4x4. `absent`: x is known not to be listed.
+void pushFront(IntList& list, int x, bool absent = false) {
+  const std::size_t n = list.size();
+  std::size_t p = absent ? n : 0;
+  while (p < n && list[p] != x) ++p;
+  if (p < n) {
+    for (std::size_t i = p + 1; i < n; ++i) {
+      if (list[i] == x) {
+        list = inFIFO_limit(x, list, len_4x4);  // listed more than once: every copy moves up
+        return;
+      }
+    }
+  } else if (n < len_4x4) {
+    list.push_back(x);  // not listed: it comes in at the end and moves up like a listed one
   } else {
-    list = inFIFO_limit(x, list, len_4x4);  // listed more than once: every copy moves up
-    return;
+    p = len_4x4 - 1;  // not listed and the list is full: the entry at the cut makes room
   }
+  const auto at = list.begin() + static_cast<std::ptrdiff_t>(p);
+  std::copy_backward(list.begin(), at, at + 1);
+  list.front() = x;
   if (list.size() > len_4x4) list.resize(len_4x4);
 }
 
 // Moves element p to the front, keeping the order of the others.
 void moveToFront(IntList& list, std::size_t p) {
-  if (p < list.size()) std::rotate(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(p),
-                                   list.begin() + static_cast<std::ptrdiff_t>(p) + 1);
+  if (p < list.size())
+    std::rotate(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(p),
+                list.begin() + static_cast<std::ptrdiff_t>(p) + 1);
 }
 
-void joinTouchedGroups(StrategyContext& c, int a, int& touched) {
+// Groups 0..kMaxGroups come with their touch flags (bit g of `touching`), worked out while looking
+// for hits; any further group is checked here.
+void joinTouchedGroups(StrategyContext& c, int a, unsigned touching, int& touched) {
   auto& groups = c.atom.ar4x4;
   auto& weights = c.atom.ar4x4bet;
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    if (!touches(a, groups[g])) continue;
-    pushFront(groups[g], a);
+    const bool touches = g <= kMaxGroups ? ((touching >> g) & 1U) != 0 : touchesGroup(a, groups[g]);
+    if (!touches) continue;
+    pushFront(groups[g], a, g <= kMaxGroups);  // those groups were looked at: no hits
     for (int x : groups[g]) c.debug << " " << x;
     if (g < weights.size()) {
       pushFront(weights[g], 0);
@@ -96,7 +122,7 @@ void foundGroup(StrategyContext& c, int a) {
   const auto t10 = c.spin.tablo10();
   for (std::size_t i = 1; i < t10.size(); ++i) {
     const int x = t10[i];
-    const bool neighbour = std::abs(dist_wheel(a, x, wheelTrack())) == 1 || std::abs(dist_wheel(a, x, numsTrack())) == 1;
+    const bool neighbour = std::abs(fast::wheelJump(a, x)) == 1 || std::abs(fast::tableJump(a, x)) == 1;
     if (neighbour && !in_array(x, group)) {
       group.push_back(x);
       groupWeights.push_back(1);
@@ -156,26 +182,71 @@ void runFourByFour(StrategyContext& c) {
   const int a = c.spin.newspin;
   auto& groups = c.atom.ar4x4;
 
+  // One look at the first groups finds those holding a (hits) and those holding a neighbour of
+  // it. The neighbour relation is symmetric, so for table numbers one set, a's, answers both ways.
   SmallList<kMaxGroups + 1> hits;  // founding keeps at most four groups (five while founding)
+  unsigned touching = 0;
+  const bool aOnTable = fast::onTable(a);
+  const std::uint64_t near = aOnTable ? kNeighbours[static_cast<std::size_t>(a)] : 0;
   for (std::size_t g = 0; g < groups.size() && g <= kMaxGroups; ++g) {
-    if (in_array(a, groups[g])) hits.push_back(static_cast<int>(g));
+    std::uint64_t members = 0;
+    bool offTable = false;
+    for (const int e : groups[g]) {
+      members |= std::uint64_t{1} << (static_cast<unsigned>(e) & 63U);
+      offTable |= !fast::onTable(e);
+    }
+    bool hit = false;
+    bool touches = false;
+    if (aOnTable && !offTable) {
+      hit = ((members >> a) & 1U) != 0;
+      touches = (members & near) != 0;
+    } else {
+      hit = in_array(a, groups[g]);
+      touches = touchesGroup(a, groups[g]);
+    }
+    if (hit) hits.push_back(static_cast<int>(g));
+    touching |= static_cast<unsigned>(touches) << g;
   }
   if (hits.empty()) {
     int touched = 0;
-    joinTouchedGroups(c, a, touched);
+    joinTouchedGroups(c, a, touching, touched);
     const auto t10 = c.spin.tablo10();
     if (touched == 0 && std::count(t10.begin(), t10.end(), a) >= 2) foundGroup(c, a);
   } else {
     strengthenHitGroups(c, a, hits);
   }
 
-  std::uint64_t listed = 0;  // members are table numbers
-  for (const IntList& group : groups) {
-    for (int x : group) {
-      const bool onTable = x >= 0 && x < kNumbers;
-      if (onTable ? (listed >> x) & 1U : in_array(x, c.prognoz)) continue;
-      if (onTable) listed |= std::uint64_t{1} << x;
-      c.prognoz.push_back(x);
+  // Every member once, in group order. Each member is written to the buffer and counts only when
+  // new, so the many repeated members cost no guessing.
+  std::size_t total = 0;
+  for (const IntList& group : groups) total += group.size();
+  std::array<int, 64> buffer;
+  if (total <= buffer.size()) {
+    std::uint64_t listed = 0;  // the table numbers written so far
+    std::size_t n = 0;
+    for (const IntList& group : groups) {
+      for (const int x : group) {
+        bool fresh = false;
+        if (fast::onTable(x)) {
+          fresh = ((listed >> x) & 1U) == 0;
+          listed |= std::uint64_t{1} << x;
+        } else {
+          fresh = !in_array(x, std::span<const int>(buffer.data(), n));
+        }
+        buffer[n] = x;
+        n += fresh ? 1 : 0;
+      }
+    }
+    c.prognoz.insert(c.prognoz.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+  } else {
+    std::uint64_t listed = 0;  // members are table numbers
+    for (const IntList& group : groups) {
+      for (int x : group) {
+        const bool onTable = x >= 0 && x < kNumbers;
+        if (onTable ? (listed >> x) & 1U : in_array(x, c.prognoz)) continue;
+        if (onTable) listed |= std::uint64_t{1} << x;
+        c.prognoz.push_back(x);
+      }
     }
   }
   if (c.single()) {

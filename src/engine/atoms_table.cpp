@@ -1,41 +1,45 @@
 // Atoms that read the betting table: "G-17" (row shifts inside a column repeat) and "Net"
 // (sleepers that share a column or a dozen with one of the last two spins).
-#include <bit>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "helpers.h"
 #include "replay_step.h"
+#include "wheel_tables.h"
 
 namespace korvex {
 
 void runG17(StrategyContext& c) {
   const auto t10 = c.spin.tablo10();
   int sdvig = -200;
-  SmallList<18> shifts;  // nine pairs, each at most two shifts
+  // Nine pairs, each at most two shifts. Every pair writes its shifts and only the pairs in one
+  // column count them: about two pairs in three are not, too many to guess.
+  std::array<int, 19> shifts;
+  std::size_t count = 0;
   // Consecutive pairs of the last ten spins, oldest pair first.
   for (int i = static_cast<int>(t10.size()) - 2; i >= 0; --i) {
-    const int x = t10[static_cast<std::size_t>(i)];
-    const int y = t10[static_cast<std::size_t>(i) + 1];
-    const int col = num_in_col(x);
-    if (col > 0 && col == num_in_col(y)) {
-      sdvig = dist_ar(x, y, columnTrack(col));
-      shifts.push_back(sdvig);
-      if (sdvig == 6) shifts.push_back(-6);  // half a column: either way round
-    }
+    const int shift =
+        fast::columnShift(t10[static_cast<std::size_t>(i)], t10[static_cast<std::size_t>(i) + 1]);
+    const auto paired = static_cast<std::size_t>(shift != fast::detail::kNoColumnShift);
+    sdvig = paired != 0 ? shift : sdvig;
+    shifts[count] = shift;
+    count += paired;
+    shifts[count] = -6;  // half a column: either way round
+    count += paired & static_cast<std::size_t>(shift == 6);
   }
   const int newspin = c.spin.newspin;
   if (newspin != 0 && sdvig != -200) {
-    const Track& coltek = columnTrack(num_in_col(newspin));
-    const Track& wheel = wheelTrack();
-    const int t = wheel_find(newspin, coltek, -sdvig);
+    columnTrack(num_in_col(newspin));  // throws for a spin off the table
+    const int t = fast::columnStep(newspin, -sdvig);
     c.debug.reset() << "G17(1):" << t;
-    for (int i = -1; i <= 1; ++i) c.prognoz.push_back(wheel_find(t, coltek, i));
-    for (int i = -1; i <= 1; ++i) c.prognoz.push_back(wheel_find(t, wheel, i));
+    for (int i = -1; i <= 1; ++i) c.prognoz.push_back(fast::columnStep(t, i));
+    for (int i = -1; i <= 1; ++i) c.prognoz.push_back(fast::wheelStep(t, i));
     int rank = 0;
-    for (int e : shifts) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const int e = shifts[k];
       if (e != sdvig + 1 && e != sdvig - 1) continue;
-      const int u = wheel_find(newspin, coltek, -e);
+      const int u = fast::columnStep(newspin, -e);
       c.debug.reset() << "G17(" << ++rank << "):" << u;
       c.prognoz.push_back(u);
     }
@@ -74,7 +78,8 @@ void runNet(StrategyContext& c) {
   }
   const std::uint64_t chosen = lines & ~recent;
   if (bitCount(chosen) <= 20) {  // too wide a net bets nothing
-    for (std::uint64_t rest = chosen; rest != 0; rest &= rest - 1) c.prognoz.push_back(std::countr_zero(rest));
+    for (std::uint64_t rest = chosen; rest != 0; rest &= rest - 1)
+      c.prognoz.push_back(std::countr_zero(rest));
   }
   c.debug << " Net ";
 }

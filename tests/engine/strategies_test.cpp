@@ -24,13 +24,13 @@ TEST(FourByFour, FollowsTheWorkedExampleSpinBySpin) {
   };
   const IntList spins{17, 5, 17, 34, 2, 34, 25, 17};
   const std::vector<Step> expected = {
-      {{}, {}, {}},                                                           // 5 (2nd)
-      {{{17}}, {{2}}, {17}},                                                  // 17
-      {{{34, 17}}, {{1, 3}}, {34, 17}},                                       // 34
-      {{{34, 17}}, {{1, 3}}, {34, 17}},                                       // 2
-      {{{34, 17}}, {{2, 4}}, {34, 17}},                                       // 34
-      {{{25, 34, 17}}, {{1, 3, 5}}, {25, 34, 17}},                            // 25
-      {{{17, 25, 34}}, {{6, 2, 4}}, {17, 25, 34}},                            // 17
+      {{}, {}, {}},                                 // 5 (2nd)
+      {{{17}}, {{2}}, {17}},                        // 17
+      {{{34, 17}}, {{1, 3}}, {34, 17}},             // 34
+      {{{34, 17}}, {{1, 3}}, {34, 17}},             // 2
+      {{{34, 17}}, {{2, 4}}, {34, 17}},             // 34
+      {{{25, 34, 17}}, {{1, 3, 5}}, {25, 34, 17}},  // 25
+      {{{17, 25, 34}}, {{6, 2, 4}}, {17, 25, 34}},  // 17
   };
   StrategyProbe probe;
   for (std::size_t k = 2; k <= spins.size(); ++k) {
@@ -148,6 +148,18 @@ TEST(Comb, PartnersAndRepeatPatterns) {
   EXPECT_EQ(probe.debug(), "[21][14][9][33][22][7] Comb+ ");
 }
 
+// Numbers off the table repeat, sit between repeats and are joined once, like table numbers.
+TEST(Comb, NumbersOffTheTableRepeatLikeTableNumbers) {
+  StrategyProbe probe;
+  probe.run(runComb, 1, {7, 50, 9, 50, 12, 4});  // 50 B 50, and 7 before the older 50
+  EXPECT_EQ(probe.prognoz, (IntList{21, 9, 7}));
+  EXPECT_EQ(probe.debug(), "[21][9][7] Comb+ ");
+
+  probe.run(runComb, 1, {70, 80, 70, 7, 80, 70, 7});
+  EXPECT_EQ(probe.prognoz, (IntList{80, 70, 7}));  // the A ... A spins 70 and 80 are listed already
+  EXPECT_EQ(probe.debug(), "[80][70][7] Comb+ ");
+}
+
 TEST(G17, MovesTheNewestSpinByTheLastRowShift) {
   StrategyProbe probe;
   probe.run(runG17, 5, {5, 11, 20, 14, 8});
@@ -262,7 +274,8 @@ TEST(PreClos, MatchesAStraightCountOverRandomWindows) {
     IntList spins;
     const int length = 1 + static_cast<int>(rng() % 30);
     const int alphabet = 1 + static_cast<int>(rng() % 37);  // small alphabets give many ties
-    for (int i = 0; i < length; ++i) spins.push_back(static_cast<int>(rng() % static_cast<unsigned>(alphabet)));
+    for (int i = 0; i < length; ++i)
+      spins.push_back(static_cast<int>(rng() % static_cast<unsigned>(alphabet)));
     StrategyProbe probe;
     probe.run(runPreClos, 7, spins);
 

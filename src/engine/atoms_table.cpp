@@ -73,8 +73,8 @@ void runNet(StrategyContext& c) {
   // newest spins, in ascending order.
   std::uint64_t lines = 0;
   for (std::size_t k = 0; k < 2; ++k) {
-    const auto a = static_cast<std::size_t>(t10[k]);
-    lines |= kLines.column[a] | kLines.dozen[a];
+    const auto a = static_cast<std::size_t>(t10[k]);  // a value off the table shares no line
+    if (a < kLines.column.size()) lines |= kLines.column[a] | kLines.dozen[a];
   }
   const std::uint64_t chosen = lines & ~recent;
   if (bitCount(chosen) <= 20) {  // too wide a net bets nothing

@@ -190,6 +190,13 @@ TEST(Net, BetsSleepersSharingAColumnOrDozenUnlessTooMany) {
   probe.run(runNet, 4, {1, 2, 3});
   EXPECT_TRUE(probe.prognoz.empty());
   EXPECT_EQ(probe.debug(), " Net ");
+  // A value off the table shares no line: only the lines of 22, the other newest spin, count.
+  for (int off : {-5, 37, 1000}) {
+    IntList history(spins);
+    history.back() = off;
+    probe.run(runNet, 4, history);
+    EXPECT_EQ(probe.prognoz, (IntList{23, 24, 25, 28, 31, 34})) << off;  // 23 sleeps now
+  }
 }
 
 // Builds a history whose wheel jumps have the given buckets (jump + 18), ending on `last`.

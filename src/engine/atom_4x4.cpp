@@ -216,28 +216,15 @@ void runFourByFour(StrategyContext& c) {
     strengthenHitGroups(c, a, hits);
   }
 
-  // Every member once, in group order. Each member is written to the buffer and counts only when
-  // new, so the many repeated members cost no guessing.
+  // Every member once, in group order.
   std::size_t total = 0;
   for (const IntList& group : groups) total += group.size();
-  std::array<int, 64> buffer;
-  if (total <= buffer.size()) {
-    std::uint64_t listed = 0;  // the table numbers written so far
-    std::size_t n = 0;
+  if (total <= 64) {
+    DistinctList<64> members;
     for (const IntList& group : groups) {
-      for (const int x : group) {
-        bool fresh = false;
-        if (fast::onTable(x)) {
-          fresh = ((listed >> x) & 1U) == 0;
-          listed |= std::uint64_t{1} << x;
-        } else {
-          fresh = !in_array(x, std::span<const int>(buffer.data(), n));
-        }
-        buffer[n] = x;
-        n += fresh ? 1 : 0;
-      }
+      for (const int x : group) members.add(x);
     }
-    c.prognoz.insert(c.prognoz.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+    c.prognoz.insert(c.prognoz.end(), members.begin(), members.end());
   } else {
     std::uint64_t listed = 0;  // members are table numbers
     for (const IntList& group : groups) {

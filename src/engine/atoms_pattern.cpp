@@ -169,36 +169,18 @@ void runComb(StrategyContext& c) {
     }
   }
   // The partners of the two newest spins, then the two lists, each number once (prognoz is empty
-  // when a strategy starts). Every number is written and counts only when new, so repeats and
-  // missing partners (-1) cost no guessing.
-  std::array<int, 44> joined;
-  std::size_t n = 0;
-  std::uint64_t listed = 0;  // the table numbers joined so far
+  // when a strategy starts); a missing partner is -1.
+  DistinctList<44> joined;  // at most four partners and twenty numbers from each list
   for (const int spin : {at(0), at(1)}) {
     if (!fast::onTable(spin)) continue;
-    for (const int partner : kPartners[static_cast<std::size_t>(spin)]) {
-      const bool fresh = partner >= 0 && ((listed >> (partner & 63)) & 1U) == 0;
-      listed |= static_cast<std::uint64_t>(partner >= 0) << (partner & 63);
-      joined[n] = partner;
-      n += fresh ? 1 : 0;
-    }
+    for (const int partner : kPartners[static_cast<std::size_t>(spin)]) joined.addTableNumberOrSkip(partner);
   }
   for (const Found* list : {&between, &before}) {
-    for (const int x : *list) {
-      bool fresh = false;
-      if (fast::onTable(x)) {
-        fresh = ((listed >> x) & 1U) == 0;
-        listed |= std::uint64_t{1} << x;
-      } else {
-        fresh = !in_array(x, std::span<const int>(joined.data(), n));
-      }
-      joined[n] = x;
-      n += fresh ? 1 : 0;
-    }
+    for (const int x : *list) joined.add(x);
   }
-  c.prognoz.insert(c.prognoz.end(), joined.begin(), joined.begin() + static_cast<std::ptrdiff_t>(n));
+  c.prognoz.insert(c.prognoz.end(), joined.begin(), joined.end());
   if (c.debug.on()) {
-    for (std::size_t k = 0; k < n; ++k) c.debug << "[" << joined[k] << "]";
+    for (const int x : joined) c.debug << "[" << x << "]";
   }
   if (c.single()) c.debug << " Comb+ ";
 }

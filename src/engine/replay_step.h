@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine.h"
+#include "helpers.h"
 
 namespace korvex {
 
@@ -119,6 +120,39 @@ class NumberList {
  private:
   SmallList<N> list_;
   std::uint64_t bits_ = 0;
+};
+
+// Numbers each kept once, in the order first added, from at most N additions. Every number is
+// written and counts only when new, so lists full of repeats cost no mispredicted branches.
+template <std::size_t N>
+class DistinctList {
+ public:
+  void add(int x) {
+    bool fresh = false;
+    if (x >= 0 && x < kNumbers) {
+      fresh = ((listed_ >> x) & 1U) == 0;
+      listed_ |= std::uint64_t{1} << x;
+    } else {
+      fresh = !in_array(x, std::span<const int>(data_.data(), size_));
+    }
+    data_[size_] = x;
+    size_ += fresh ? 1 : 0;
+  }
+  // The same for a value that is a table number or negative; a negative one is left out.
+  void addTableNumberOrSkip(int x) {
+    const bool fresh = x >= 0 && ((listed_ >> (x & 63)) & 1U) == 0;
+    listed_ |= static_cast<std::uint64_t>(x >= 0) << (x & 63);
+    data_[size_] = x;
+    size_ += fresh ? 1 : 0;
+  }
+  std::size_t size() const { return size_; }
+  const int* begin() const { return data_.data(); }
+  const int* end() const { return data_.data() + size_; }
+
+ private:
+  std::array<int, N> data_;
+  std::size_t size_ = 0;
+  std::uint64_t listed_ = 0;  // the table numbers kept so far
 };
 
 // What a strategy sees: its record, the spin, and the engine globals it may write.

@@ -83,10 +83,9 @@ void ProposalTable::follow(std::span<const int> history) {
 
 void ProposalTable::startFill() {
   finishFill();
-  if (std::thread::hardware_concurrency() < 2) return;
   std::size_t from = 0;
   while (from < known_.size() && known_[from] == kAllKinds) ++from;
-  if (known_.size() - from < kFillThreshold) return;
+  if (known_.size() - from < kFillThreshold || std::thread::hardware_concurrency() < 2) return;
   fillFrom_ = from;
   fillTo_ = known_.size();
   fillDone_ = std::make_unique<std::atomic<std::size_t>>(from);

@@ -71,7 +71,7 @@ constexpr std::array<std::array<std::int8_t, 2>, kNumbers> kPartners = [] {
 void runMirror(StrategyContext& c) {
   const auto t24 = c.spin.t24();
   if (t24.size() < 4) return;
-  auto& marked = c.engine.sosedi_red;
+  auto& marked = c.marked;
   const int newspin = c.spin.newspin;
   const int s0 = t24[0];
   const int s1 = t24[1];

@@ -29,8 +29,8 @@ void closePairAnywhere(StrategyContext& c, bool single, int a, int b, const char
     c.prognoz.push_back(Step(a, i));
     c.prognoz.push_back(Step(b, i));
   }
-  c.engine.sosedi_red.push_back(a);
-  c.engine.sosedi_red.push_back(b);
+  c.marked.push_back(a);
+  c.marked.push_back(b);
   if (single) c.debug << label << a << "/" << b;
 }
 
@@ -61,8 +61,8 @@ void closePair(StrategyContext& c, bool single, int a, int b, const char* label)
     c.prognoz.push_back(run[static_cast<std::size_t>(pa + i + kNumbers)]);
     c.prognoz.push_back(run[static_cast<std::size_t>(pb + i + kNumbers)]);
   }
-  c.engine.sosedi_red.push_back(a);
-  c.engine.sosedi_red.push_back(b);
+  c.marked.push_back(a);
+  c.marked.push_back(b);
   if (single) c.debug << label << a << "/" << b;
 }
 }  // namespace
@@ -141,7 +141,7 @@ void runSignatur(StrategyContext& c) {
   if (AX != -100) {
     const int a = fast::wheelStep(s0, AX);
     appendSector(c.prognoz, a);
-    c.engine.sosedi_red.push_back(a);
+    c.marked.push_back(a);
   }
   c.debug << " Signatur ";
 }

@@ -21,19 +21,6 @@ constexpr bool keptInKindOrder() {
 }
 static_assert(keptInKindOrder());
 
-// The catalogue slot of each kept kind (the fill runs it as that slot), looked up once.
-const std::array<int, ProposalTable::kKinds>& slotsOfKept() {
-  static const std::array<int, ProposalTable::kKinds> slots = [] {
-    std::array<int, ProposalTable::kKinds> out{};
-    for (std::size_t k = 0; k < out.size(); ++k) {
-      for (int t = 0; t < cAtoms_click; ++t) {
-        if (atomKindOf(kAtomCatalogue[static_cast<std::size_t>(t)].name) == kKept[k]) out[k] = t;
-      }
-    }
-    return out;
-  }();
-  return slots;
-}
 }  // namespace
 
 ProposalTable::ProposalTable(const ProposalTable& other)
@@ -110,11 +97,12 @@ void ProposalTable::finishFill(bool stop) {
 }
 
 // The fill's thread: every kept strategy at every spin from `from` on, as a replay over the full
-// history runs it, on an engine of its own (the strategies write its marked numbers and AX).
+// history runs it. What the strategies write besides their proposals goes to a record and a list
+// of the thread's own; of it only Signatur's AX is kept.
 void ProposalTable::fill(std::size_t from, std::stop_token stop) {
   try {
-    Engine scratch;
-    const auto& slots = slotsOfKept();
+    tAtom_DB scratch;
+    IntList marked;
     std::array<int, kJumpBuckets> lastZeroed;
     lastZeroed.fill(-1);
     const std::span<const int> history(history_);
@@ -139,14 +127,11 @@ void ProposalTable::fill(std::size_t from, std::stop_token stop) {
       sp.keepsDebug = false;
       sp.setHistory(history.first(static_cast<std::size_t>(s) + 1), recent);
       for (int k = 0; k < kKinds; ++k) {
-        const AtomKind kind = kindAt(k);
-        const int slot = slots[static_cast<std::size_t>(k)];
-        tAtom_DB& atom = scratch.Atom_DB[static_cast<std::size_t>(slot)];
-        scratch.sosedi_red.clear();
+        marked.clear();
         prognoz.clear();
-        StrategyContext c{scratch, atom, slot, sp, DebugText(unused, false), prognoz};
-        runStrategy(kind, c);
-        store(k, s, prognoz, atom.AX);  // one that does not fit is left to the replay
+        StrategyContext c{scratch, -1, sp, DebugText(unused, false), prognoz, marked, false};
+        runStrategy(kindAt(k), c);
+        store(k, s, prognoz, scratch.AX);  // one that does not fit is left to the replay
       }
       fillDone_->store(static_cast<std::size_t>(s) + 1, std::memory_order_release);
     }

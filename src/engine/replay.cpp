@@ -338,7 +338,8 @@ void Engine::runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz) 
     if (!prognoz.empty()) atom.bet_nums_ar.swap(prognoz);
     return;
   }
-  StrategyContext c{*this, atom, slot, sp, DebugText(debuginfo, sp.keepsDebug), prognoz};
+  StrategyContext c{
+      atom, slot, sp, DebugText(debuginfo, sp.keepsDebug), prognoz, sosedi_red, cur_atom == slot};
   runStrategy(kind, c);
   if (tabled) proposals_.remember(kind, sp.s, prognoz, atom.AX);
   // Hand the list over rather than copy it; prognoz is emptied before its next use.

@@ -155,15 +155,17 @@ class DistinctList {
   std::uint64_t listed_ = 0;  // the table numbers kept so far
 };
 
-// What a strategy sees: its record, the spin, and the engine globals it may write.
+// What a strategy sees: its record, the spin, and what it may write besides its proposal. It
+// reaches nothing else of the engine, so it can run on any thread.
 struct StrategyContext {
-  Engine& engine;
   tAtom_DB& atom;
   int slot;
   const Engine::Spin& spin;
   DebugText debug;
   IntList& prognoz;  // the numbers proposed; becomes bet_nums_ar when not empty
-  bool single() const { return engine.cur_atom == slot; }
+  IntList& marked;   // sosedi_red: numbers the table marks in red
+  bool singleAtom;   // the only atom in play (cur_atom is this slot): more debug text
+  bool single() const { return singleAtom; }
 };
 
 // DCold's jump buckets (jump + 18): the buckets a jump of bucket k zeroes, itself and two on each

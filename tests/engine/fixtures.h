@@ -47,8 +47,13 @@ struct StrategyProbe {
     engine.sosedi_red.clear();
     prognoz.clear();
     const Engine::Spin sp = spinOver(history);
-    StrategyContext c{engine, engine.Atom_DB[static_cast<std::size_t>(slot)], slot, sp,
-                      DebugText(engine.debuginfo, true), prognoz};
+    StrategyContext c{engine.Atom_DB[static_cast<std::size_t>(slot)],
+                      slot,
+                      sp,
+                      DebugText(engine.debuginfo, true),
+                      prognoz,
+                      engine.sosedi_red,
+                      single};
     fn(c);
   }
   const std::string& debug() const { return engine.debuginfo; }

@@ -14,6 +14,9 @@
 
 namespace korvex {
 
+class AtomLane;
+struct LaneSpin;
+
 enum class AtomKind { FourByFour, Comb, Mirror, SHot, Net, G17, Math2, PreClos, Signatur, DCold, None };
 
 AtomKind atomKindOf(const std::string& name);
@@ -91,7 +94,12 @@ class Engine {
   std::string summaryLine();
 
  private:
+  friend class AtomLane;
+  // Which atoms keep their history line at spin s of n, given the atom set of spin s + 1.
+  static std::uint32_t historyKept(int s, int n, const IntList& next);
   void newOverallMaximum(const Spin& sp);
+  // What stakeAtom adds to the overall bet, for an atom a lane ran this spin.
+  void addLaneStake(int slot);
   void decideDebugWork(Spin& sp, int main_prohod) const;
   std::uint64_t alwaysBets() const;  // ar_BetsAlways as a set
 
@@ -131,6 +139,12 @@ class Engine {
 
   bool replaying_ = false;
   ProposalTable proposals_;  // only the replay reads and fills it
+  // Where runAtom reads and keeps proposals: the main engine's table when this engine runs a lane
+  // (each thread then keeps only the kinds of its own atoms).
+  ProposalTable* proposalSource_ = nullptr;
+  // Atoms a lane runs in this replay, and what it published for the spin being replayed.
+  std::uint32_t laneSlots_ = 0;
+  const LaneSpin* laneSpin_ = nullptr;
   OverallCarry overallCarry_{};
   std::array<StakeCarry, cAtoms_click> stakeCarry_{};
   int tekLen_ = 0;

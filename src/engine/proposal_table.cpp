@@ -62,8 +62,8 @@ void ProposalTable::follow(std::span<const int> history) {
   finishFill();
   const auto changed = std::mismatch(history_.begin(), history_.end(), history.begin(), history.end()).first;
   const auto common = static_cast<std::size_t>(changed - history_.begin());
-  known_.resize(std::min(common, known_.size()));
-  known_.resize(history.size(), 0);
+  known_.resize(std::min(common * kKinds, known_.size()));
+  known_.resize(history.size() * kKinds, 0);
   if (entries_.size() < history.size() * kKinds) entries_.resize(history.size() * kKinds);
   history_.assign(history.begin(), history.end());
 }
@@ -71,10 +71,16 @@ void ProposalTable::follow(std::span<const int> history) {
 void ProposalTable::startFill() {
   finishFill();
   std::size_t from = 0;
-  while (from < known_.size() && known_[from] == kAllKinds) ++from;
-  if (known_.size() - from < kFillThreshold || std::thread::hardware_concurrency() < 2) return;
+  const std::size_t spins = known_.size() / kKinds;
+  auto allKnown = [&](std::size_t s) {
+    return std::all_of(known_.begin() + static_cast<std::ptrdiff_t>(s * kKinds),
+                       known_.begin() + static_cast<std::ptrdiff_t>((s + 1) * kKinds),
+                       [](std::uint8_t k) { return k != 0; });
+  };
+  while (from < spins && allKnown(from)) ++from;
+  if (spins - from < kFillThreshold || std::thread::hardware_concurrency() < 2) return;
   fillFrom_ = from;
-  fillTo_ = known_.size();
+  fillTo_ = spins;
   fillDone_ = std::make_unique<std::atomic<std::size_t>>(from);
   try {
     filler_ = std::jthread([this, from](std::stop_token stop) { fill(from, stop); });
@@ -91,7 +97,11 @@ void ProposalTable::finishFill(bool stop) {
     filler_.join();
   }
   const std::size_t done = fillDone_->load(std::memory_order_acquire);
-  for (std::size_t s = fillFrom_; s < done && s < known_.size(); ++s) known_[s] = kAllKinds;
+  const std::size_t end = std::min(done, known_.size() / kKinds);
+  if (fillFrom_ < end) {
+    std::fill(known_.begin() + static_cast<std::ptrdiff_t>(fillFrom_ * kKinds),
+              known_.begin() + static_cast<std::ptrdiff_t>(end * kKinds), std::uint8_t{1});
+  }
   fillDone_.reset();
   fillFrom_ = fillTo_ = 0;
 }
@@ -142,10 +152,11 @@ void ProposalTable::fill(std::size_t from, std::stop_token stop) {
 
 void ProposalTable::remember(AtomKind kind, int s, const IntList& proposal, int ax) {
   const int k = indexOf(kind);
-  if (k < 0 || s < 0 || static_cast<std::size_t>(s) >= known_.size()) return;
+  const std::size_t at = static_cast<std::size_t>(s) * kKinds + static_cast<std::size_t>(k);
+  if (k < 0 || s < 0 || at >= known_.size()) return;
   const auto spin = static_cast<std::size_t>(s);
   if (fillDone_ && spin >= fillFrom_ && spin < fillTo_) return;  // the fill's thread writes these
-  if (store(k, s, proposal, ax)) known_[spin] = static_cast<std::uint16_t>(known_[spin] | (1U << k));
+  if (store(k, s, proposal, ax)) known_[at] = 1;
 }
 
 bool ProposalTable::store(int k, int s, const IntList& proposal, int ax) {

@@ -47,8 +47,9 @@ class ProposalTable {
   bool recall(AtomKind kind, int s, IntList& out, int& ax, std::uint64_t& set) const {
     const int k = indexOf(kind);
     const auto spin = static_cast<std::size_t>(s);
-    if (k < 0 || s < 0 || spin >= known_.size()) return false;
-    if (((known_[spin] >> k) & 1U) == 0 && !filledByThread(spin)) return false;
+    const std::size_t at = spin * kKinds + static_cast<std::size_t>(k);
+    if (k < 0 || s < 0 || at >= known_.size()) return false;
+    if (known_[at] == 0 && !filledByThread(spin)) return false;
     const Entry& e = entries_[spin * kKinds + static_cast<std::size_t>(k)];
     if (e.length == kNotKept) return false;
     out.resize(e.length);
@@ -66,7 +67,6 @@ class ProposalTable {
  private:
   static constexpr std::size_t kEntryNumbers = 30;
   static constexpr std::uint8_t kNotKept = 0xFF;
-  static constexpr std::uint16_t kAllKinds = (1U << kKinds) - 1;
   // Spins missing before a thread is worth starting.
   static constexpr std::size_t kFillThreshold = 512;
   struct Entry {
@@ -89,9 +89,11 @@ class ProposalTable {
   bool store(int k, int s, const IntList& proposal, int ax);
   void fill(std::size_t from, std::stop_token stop);
 
-  std::vector<int> history_;          // the history the entries were worked out for
-  std::vector<Entry> entries_;        // kKinds per spin
-  std::vector<std::uint16_t> known_;  // per spin, bit k: the entry of kind k is known
+  std::vector<int> history_;    // the history the entries were worked out for
+  std::vector<Entry> entries_;  // kKinds per spin
+  // Per entry, whether it is known: a byte each, so threads filling different kinds of the same
+  // spin never write the same memory.
+  std::vector<std::uint8_t> known_;
 
   // The running fill: spins [fillFrom_, fillDone_) are complete; only its thread writes them.
   std::size_t fillFrom_ = 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "atom_lane.h"
 #include "helpers.h"
 #include "replay_step.h"
 #include "stakes.h"
@@ -168,6 +169,8 @@ void Engine::processCALC(int main_prohod) {
       e.replaying_ = e.reuseStepSummaries;
     }
     ~ReplayScope() {
+      e.laneSlots_ = 0;
+      e.laneSpin_ = nullptr;
       e.proposals_.finishFill(/*stop=*/false);  // the next replay reads all it filled
       e.replaying_ = false;
       e.settleCarries();
@@ -190,10 +193,7 @@ void Engine::processCALC(int main_prohod) {
   for (int& value : ar_Stat) {
     if (value < 0 || value > 36) value = 0;
   }
-  if (replaying_) {
-    proposals_.follow(ar_Stat);
-    proposals_.startFill();
-  }
+  if (replaying_) proposals_.follow(ar_Stat);
 
   const int n = static_cast<int>(ar_Stat.size());
   overallCarry_ = OverallCarry{replaying_, 0, 0, 0, 0};  // initOVERALL emptied both lists
@@ -201,6 +201,16 @@ void Engine::processCALC(int main_prohod) {
   IntList prognoz;
   prognoz.reserve(64);
   RecentSpins recent;
+  // A long replay runs some atoms on a second thread, all spins but the last (whose debug text
+  // is shown and whose marked numbers stay), which runs here as usual.
+  std::unique_ptr<AtomLane> lane;
+  if (replaying_ && trimDebugWork && n >= AtomLane::kMinimumSpins &&
+      std::thread::hardware_concurrency() >= 2) {
+    laneSlots_ = AtomLane::kSlots;
+    lane = std::make_unique<AtomLane>(*this, main_prohod, n - 1);
+  } else if (replaying_) {
+    proposals_.startFill();
+  }
   for (int s = 0; s < n; ++s) {
     const int value = ar_Stat[static_cast<std::size_t>(s)];
     recent.push(value);
@@ -223,10 +233,12 @@ void Engine::processCALC(int main_prohod) {
     sp.newspin = value;
     decideDebugWork(sp, main_prohod);
 
-    scoreOverall(sp);           // may start afresh at a new overall maximum, emptying ar_Stat_tek
+    scoreOverall(sp);  // may start afresh at a new overall maximum, emptying ar_Stat_tek
+    if (lane && tekLen_ == 0) lane->restartAt(s);
     overallCarry_.always = 0;   // ar_BetsAlways was emptied above
     overallCarry_.chipped = 0;  // and the overall chips by the scoring
     scoreAtoms(sp);
+    if (lane) laneSpin_ = &lane->waitFor(s);
     chooseTopAtoms();
     if (tekLen_ == s + 1) {
       sp.setHistory(std::span<const int>(ar_Stat.data(), static_cast<std::size_t>(tekLen_)), recent);
@@ -246,6 +258,10 @@ void Engine::processCALC(int main_prohod) {
 
     for (int m = 0; m < cAtoms_click; ++m) {
       if (!Atoms[static_cast<std::size_t>(m)].ready) continue;
+      if (((laneSlots_ >> m) & 1U) != 0) {
+        addLaneStake(m);
+        continue;
+      }
       tAtom_DB& atom = Atom_DB[static_cast<std::size_t>(m)];
       const AtomKind kind = kinds_[static_cast<std::size_t>(m)];
       const int threshold = warmUpThreshold(kind);
@@ -255,10 +271,30 @@ void Engine::processCALC(int main_prohod) {
       stakeAtom(m, sp);
     }
     combineOverall(sp);
+    if (lane) {
+      lane->release(s);
+      if (s + 1 == n - 1) {
+        lane->finishInto(*this);
+        lane.reset();
+        laneSlots_ = 0;
+        laneSpin_ = nullptr;
+      }
+    }
   }
   if (cur_atom == -1) debuginfo = summaryLine();
   calc_busy = 0;
   fl_Calc = false;
+}
+
+std::uint32_t Engine::historyKept(int s, int n, const IntList& next) {
+  // An atom scored now is on next spin too, unless that spin's set switches it off: then the next
+  // spin empties its line, by scoring it or, when a new maximum comes first, by resetting it.
+  if (s + 1 >= n - 4) return ~std::uint32_t{0};
+  std::uint32_t keeps = 0;
+  for (std::size_t t = 0; t < cAtoms_click; ++t) {
+    if (!(t < next.size() && next[t] == 1)) keeps |= std::uint32_t{1} << t;
+  }
+  return keeps;
 }
 
 void Engine::decideDebugWork(Spin& sp, int main_prohod) const {
@@ -268,17 +304,10 @@ void Engine::decideDebugWork(Spin& sp, int main_prohod) const {
   sp.keepsDebug = s == n - 1;
   // The overall is scored every spin; spin s + 1 empties its line while s + 1 < n - 4.
   sp.keepsOverallHistory = s + 1 >= n - 4;
-  // An atom scored now is on next spin too, unless that spin's set switches it off: then the next
-  // spin empties its line, by scoring it or, when a new maximum comes first, by resetting it.
-  if (s + 1 >= n - 4) return;
   const IntList& next = (main_prohod == 1 && s + 1 < static_cast<int>(ar_AtomsBestComb.size()))
                             ? ar_AtomsBestComb[static_cast<std::size_t>(s + 1)]
                             : ar_AtomsTMP;
-  std::uint32_t keeps = 0;
-  for (std::size_t t = 0; t < cAtoms_click; ++t) {
-    if (!(t < next.size() && next[t] == 1)) keeps |= std::uint32_t{1} << t;
-  }
-  sp.keepsAtomHistory = keeps;
+  sp.keepsAtomHistory = historyKept(s, n, next);
 }
 
 void runStrategy(AtomKind kind, StrategyContext& c) {
@@ -333,7 +362,8 @@ void Engine::runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz) 
   const bool tabled = replaying_ && tekLen_ == sp.s + 1 && ProposalTable::keeps(kind);
   RecalledSet& recalled = recalledSet_[static_cast<std::size_t>(slot)];
   recalled.recalled =
-      tabled && !sp.keepsDebug && proposals_.recall(kind, sp.s, prognoz, atom.AX, recalled.bits);
+      tabled && !sp.keepsDebug &&
+      (proposalSource_ ? *proposalSource_ : proposals_).recall(kind, sp.s, prognoz, atom.AX, recalled.bits);
   if (recalled.recalled) {
     if (!prognoz.empty()) atom.bet_nums_ar.swap(prognoz);
     return;
@@ -341,7 +371,7 @@ void Engine::runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz) 
   StrategyContext c{
       atom, slot, sp, DebugText(debuginfo, sp.keepsDebug), prognoz, sosedi_red, cur_atom == slot};
   runStrategy(kind, c);
-  if (tabled) proposals_.remember(kind, sp.s, prognoz, atom.AX);
+  if (tabled) (proposalSource_ ? *proposalSource_ : proposals_).remember(kind, sp.s, prognoz, atom.AX);
   // Hand the list over rather than copy it; prognoz is emptied before its next use.
   if (!prognoz.empty()) atom.bet_nums_ar.swap(prognoz);
 }
@@ -434,7 +464,7 @@ void Engine::newOverallMaximum(const Spin& sp) {
 void Engine::scoreAtoms(const Spin& sp) {
   const int spin = sp.newspin;
   for (int t = 0; t < cAtoms_click; ++t) {
-    if (!Atoms[static_cast<std::size_t>(t)].ready) continue;
+    if (!Atoms[static_cast<std::size_t>(t)].ready || ((laneSlots_ >> t) & 1U) != 0) continue;
     tAtom_DB& a = Atom_DB[static_cast<std::size_t>(t)];
     if (!a.in_work) {
       a.debug_histA += "\xE2\x9E\xA1";  // "➡"
@@ -530,9 +560,23 @@ void Engine::chooseTopAtoms() {
   cTopAtoms = 3;
   std::array<std::pair<int, int>, cAtoms_click> candidates;  // (slot, cre_max)
   std::size_t count = 0;
+  // A lane's atoms are read from what it published for this spin.
+  struct Standing {
+    int sleepA, cre_max;
+    bool always_run;
+  };
+  auto standing = [&](int t) {
+    const auto slot = static_cast<std::size_t>(t);
+    if (((laneSlots_ >> t) & 1U) != 0) {
+      const LaneAtom& a = laneSpin_->atoms[slot];
+      return Standing{a.sleepA, a.creMax, a.alwaysRun};
+    }
+    const tAtom_DB& a = Atom_DB[slot];
+    return Standing{a.sleepA, a.cre_max, a.always_run};
+  };
   for (int t = 0; t < cAtoms_click; ++t) {
     if (!Atoms[static_cast<std::size_t>(t)].ready) continue;
-    const tAtom_DB& a = Atom_DB[static_cast<std::size_t>(t)];
+    const Standing a = standing(t);
     if ((a.sleepA == 0 && a.cre_max > 0) || a.always_run) candidates[count++] = {t, a.cre_max};
   }
   allTopAtoms = static_cast<int>(count);
@@ -543,7 +587,7 @@ void Engine::chooseTopAtoms() {
   top_3Atoms.clear();
   for (const auto& pair : top_Atoms) top_3Atoms.push_back(pair.first);
   for (int t = 0; t < cAtoms_click; ++t) {
-    if (Atom_DB[static_cast<std::size_t>(t)].always_run && !in_array(t, top_3Atoms)) top_3Atoms.push_back(t);
+    if (standing(t).always_run && !in_array(t, top_3Atoms)) top_3Atoms.push_back(t);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 
+#include "atom_lane.h"
 #include "helpers.h"
 #include "replay_step.h"
 
@@ -165,6 +166,17 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
   if (total == 0) a.bet_nums_ar.clear();
   const bool arFollowsRx = replaying_ && total != 0;
   carry = StakeCarry{replaying_, bets.bits, bets.width, total, arFollowsRx};
+}
+
+void Engine::addLaneStake(int slot) {
+  const LaneAtom& a = laneSpin_->atoms[static_cast<std::size_t>(slot)];
+  const bool feedsOverall = cur_atom != -1 || in_array(slot, top_3Atoms);
+  if (!a.staked || !feedsOverall) return;
+  overallCarry_.chipped |= a.numbers;
+  std::size_t k = 0;
+  for (std::uint64_t rest = a.numbers; rest != 0; rest &= rest - 1) {
+    Bets_OVERALL.bet_money_ar[static_cast<std::size_t>(std::countr_zero(rest))] += a.chips[k++];
+  }
 }
 
 void Engine::combineOverall(const Spin& sp) {

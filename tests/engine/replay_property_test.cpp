@@ -60,13 +60,14 @@ TEST(ReplayProperty, DeterministicNonNegativeAndTheCreditAddsUp) {
       const int spin = e.ar_Stat[k - 1];
       ASSERT_GE(spin, 0);
       ASSERT_LE(spin, 36);
-      EXPECT_EQ(e.tekWinOverall, 36 * previous[static_cast<std::size_t>(spin)]) << "round " << round << " spin " << k;
+      EXPECT_EQ(e.tekWinOverall, 36 * previous[static_cast<std::size_t>(spin)])
+          << "round " << round << " spin " << k;
       won += e.tekWinOverall;
       for (int i = 0; i < kNumbers; ++i) {
         const int chips = e.Bets_OVERALL.bet_money_ar[static_cast<std::size_t>(i)];
         ASSERT_GE(chips, 0);
-        ASSERT_EQ(chips > 0, std::find(e.Bets_OVERALL.bet_nums_ar.begin(), e.Bets_OVERALL.bet_nums_ar.end(), i) !=
-                                 e.Bets_OVERALL.bet_nums_ar.end());
+        ASSERT_EQ(chips > 0, std::find(e.Bets_OVERALL.bet_nums_ar.begin(), e.Bets_OVERALL.bet_nums_ar.end(),
+                                       i) != e.Bets_OVERALL.bet_nums_ar.end());
         staked += chips;
       }
       if (r.angry == 1) {
@@ -76,7 +77,8 @@ TEST(ReplayProperty, DeterministicNonNegativeAndTheCreditAddsUp) {
         for (int chips : e.Atom_DB[static_cast<std::size_t>(t)].bet_money_ar) ASSERT_GE(chips, 0);
       }
       const std::string& kill = e.ch_kill;
-      EXPECT_TRUE(kill == " " || kill == "\xE2\x98\xA0 " || kill == "\xE2\x9D\xA4\xEF\xB8\x8F" || kill == "\xE2\x9D\xA4 ");
+      EXPECT_TRUE(kill == " " || kill == "\xE2\x98\xA0 " || kill == "\xE2\x9D\xA4\xEF\xB8\x8F" ||
+                  kill == "\xE2\x9D\xA4 ");
       previous = e.Bets_OVERALL.bet_money_ar;
     }
     EXPECT_EQ(e.Bets_OVERALL.credit, won - staked) << "round " << round;
@@ -90,8 +92,10 @@ TEST(ReplayProperty, DeterministicNonNegativeAndTheCreditAddsUp) {
     EXPECT_EQ(again.debuginfo, e.debuginfo);
     EXPECT_EQ(again.top_3Atoms, e.top_3Atoms);
     for (int t = 0; t < cAtoms_click; ++t) {
-      EXPECT_EQ(again.Atom_DB[static_cast<std::size_t>(t)].credit, e.Atom_DB[static_cast<std::size_t>(t)].credit);
-      EXPECT_EQ(again.Atom_DB[static_cast<std::size_t>(t)].debug_histA, e.Atom_DB[static_cast<std::size_t>(t)].debug_histA);
+      EXPECT_EQ(again.Atom_DB[static_cast<std::size_t>(t)].credit,
+                e.Atom_DB[static_cast<std::size_t>(t)].credit);
+      EXPECT_EQ(again.Atom_DB[static_cast<std::size_t>(t)].debug_histA,
+                e.Atom_DB[static_cast<std::size_t>(t)].debug_histA);
     }
   }
 }
@@ -113,7 +117,8 @@ TEST(ReplayProperty, TrimmedDebugWorkLeavesEveryTextAsBuiltInFull) {
       EXPECT_EQ(trimmed.debuginfo, full.debuginfo) << "round " << round;
       EXPECT_EQ(trimmed.Bets_OVERALL.debug_histO, full.Bets_OVERALL.debug_histO) << "round " << round;
       for (std::size_t t = 0; t < cAtoms_click; ++t) {
-        EXPECT_EQ(trimmed.Atom_DB[t].debug_histA, full.Atom_DB[t].debug_histA) << "round " << round << " slot " << t;
+        EXPECT_EQ(trimmed.Atom_DB[t].debug_histA, full.Atom_DB[t].debug_histA)
+            << "round " << round << " slot " << t;
       }
     }
   }
@@ -178,7 +183,8 @@ TEST(ReplayProperty, ReusedStepSummariesLeaveEveryRecordAsRecomputed) {
         e->ar_AtomsTMP = r.rows[r.rows.size() / 2];
         e->processCALC(pass);
       }
-      expectSameRecords(reused, recomputed, "round " + std::to_string(round) + " pass " + std::to_string(pass));
+      expectSameRecords(reused, recomputed,
+                        "round " + std::to_string(round) + " pass " + std::to_string(pass));
       if (::testing::Test::HasFailure()) return;
     }
   }
@@ -251,6 +257,28 @@ TEST(ReplayProperty, ProposalsKeptBetweenReplaysMatchAFreshReplay) {
   kept.ar_AtomsBestComb = copy.ar_AtomsBestComb;
   expectAsRecomputed(1, "after a copy replayed");
   expectSameRecords(kept, copy, "copy");
+}
+
+// Long replays run some atoms on a second thread ahead of the overall, and start it again at
+// every new overall maximum: every record must come out as a replay on one thread leaves it.
+TEST(ReplayProperty, LongReplaysOnTwoThreadsMatchOneThread) {
+  std::mt19937 rng(4711);
+  for (int round = 0; round < 6; ++round) {
+    const RandomSession r = randomSession(rng, 2000 + static_cast<int>(rng() % 2500));
+    for (int pass : {1, 0}) {
+      Engine twoThreads;
+      Engine oneThread;
+      oneThread.reuseStepSummaries = false;  // replays everything on the calling thread
+      for (Engine* e : {&twoThreads, &oneThread}) {
+        load(*e, r, r.spins.size());
+        e->ar_AtomsTMP = r.rows[r.rows.size() / 3];
+        e->processCALC(pass);
+      }
+      expectSameRecords(twoThreads, oneThread,
+                        "round " + std::to_string(round) + " pass " + std::to_string(pass));
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,184 @@
+#include "atom_lane.h"
+
+#include <bit>
+
+#include "replay_step.h"
+
+namespace korvex {
+
+AtomLane::AtomLane(Engine& main, int main_prohod, int last)
+    : main_(main),
+      mainPass_(main_prohod),
+      last_(last),
+      selection_(main.ar_AtomsTMP),
+      published_(static_cast<std::size_t>(kAhead)) {
+  start(0, false);
+}
+
+AtomLane::~AtomLane() {
+  stop();
+}
+
+void AtomLane::stop() {
+  if (thread_.joinable()) {
+    thread_.request_stop();
+    thread_.join();
+  }
+}
+
+// The atom set in play at `spin`, as the replay's own loop leaves ar_AtomsTMP then.
+const IntList& AtomLane::selectionAt(int spin) const {
+  const auto& rows = main_.ar_AtomsBestComb;
+  if (mainPass_ != 1 || rows.empty()) return selection_;
+  return rows[static_cast<std::size_t>(std::min(spin, static_cast<int>(rows.size()) - 1))];
+}
+
+void AtomLane::start(int from, bool afresh) {
+  done_.store(from, std::memory_order_release);
+  released_.store(from, std::memory_order_release);
+  seenDone_ = from;
+  thread_ = std::jthread([this, from, afresh](std::stop_token stop) { run(from, afresh, stop); });
+}
+
+void AtomLane::restartAt(int spin) {
+  stop();
+  start(spin, true);
+}
+
+const LaneSpin& AtomLane::waitFor(int spin) {
+  for (int idle = 0; seenDone_ <= spin; ++idle) {
+    seenDone_ = done_.load(std::memory_order_acquire);
+    if (seenDone_ > spin) break;
+    if (failed_.load(std::memory_order_acquire)) std::rethrow_exception(error_);
+    if (idle > 64) std::this_thread::yield();
+  }
+  return published_[static_cast<std::size_t>(spin % kAhead)];
+}
+
+// Released in steps of a quarter of the lead, so the lane seldom has to look across cores.
+void AtomLane::release(int spin) {
+  if ((spin + 1) % (kAhead / 4) == 0) released_.store(spin + 1, std::memory_order_release);
+}
+
+void AtomLane::finishInto(Engine& main) {
+  if (thread_.joinable()) thread_.join();
+  if (failed_.load(std::memory_order_acquire)) std::rethrow_exception(error_);
+  for (std::size_t t = 0; t < cAtoms_click; ++t) {
+    if (((kSlots >> t) & 1U) == 0) continue;
+    main.Atom_DB[t] = std::move(scratch_->Atom_DB[t]);
+    main.stakeCarry_[t] = scratch_->stakeCarry_[t];
+    main.recalledSet_[t] = scratch_->recalledSet_[t];
+  }
+}
+
+// The lane's thread: for each spin, what the replay's loop does for the lane's atoms, on the
+// scratch engine, which reads kept proposals from the main engine's table and adds none.
+void AtomLane::run(int from, bool afresh, std::stop_token stop) {
+  try {
+    if (!scratch_ || from == 0) {
+      scratch_ = std::make_unique<Engine>();
+      Engine& e = *scratch_;
+      e.flag_StopWin = main_.flag_StopWin;
+      e.flag_Angry = main_.flag_Angry;
+      e.fl_Expert = main_.fl_Expert;
+      e.trimDebugWork = main_.trimDebugWork;
+      e.reuseStepSummaries = main_.reuseStepSummaries;
+      e.kinds_ = main_.kinds_;
+      e.proposalSource_ = &main_.proposals_;  // the lane keeps its own atoms' kinds there
+      e.replaying_ = true;
+      e.cur_atom = -1;  // the lane's atoms never see the single-atom switch: it only adds debug text
+    }
+    Engine& e = *scratch_;
+    const std::span<const int> history(main_.ar_Stat);
+    const int n = static_cast<int>(history.size());
+    if (afresh) {
+      // A new overall maximum: fresh atoms; slots 1..3 bet always when in play (not lane slots).
+      e.initAtoms(-1);
+    }
+    std::array<int, kJumpBuckets> lastZeroed;
+    lastZeroed.fill(-1);
+    RecentSpins recent;
+    for (int s = 0; s < from; ++s) {
+      if (s >= 1)
+        noteJump(lastZeroed, history[static_cast<std::size_t>(s - 1)], history[static_cast<std::size_t>(s)],
+                 s);
+      recent.push(history[static_cast<std::size_t>(s)]);
+    }
+    IntList prognoz;
+    prognoz.reserve(64);
+    int seenReleased = from;
+    for (int s = from; s < last_; ++s) {
+      for (int idle = 0; s - seenReleased >= kAhead; ++idle) {
+        seenReleased = released_.load(std::memory_order_acquire);
+        if (s - seenReleased < kAhead) break;
+        if (stop.stop_requested()) return;
+        if (idle > 64) std::this_thread::yield();
+      }
+      if (stop.stop_requested()) return;
+      const int value = history[static_cast<std::size_t>(s)];
+      recent.push(value);
+      if (s >= 1) noteJump(lastZeroed, history[static_cast<std::size_t>(s - 1)], value, s);
+
+      e.tekLen_ = (afresh && s == from) ? 0 : s + 1;
+      e.ar_AtomsTMP = selectionAt(s);
+      e.SetAtomsTable();
+      for (std::size_t t = 0; t < cAtoms_click; ++t) {
+        if (((kSlots >> t) & 1U) == 0) e.Atoms[t].ready = false;
+      }
+      e.ar_BetsAlways.clear();
+      e.sosedi_red.clear();
+
+      Engine::Spin sp;
+      sp.jumpLastZeroed = lastZeroed;
+      sp.s = s;
+      sp.n = n;
+      sp.newspin = value;
+      sp.keepsDebug = false;
+      sp.keepsOverallHistory = false;
+      sp.keepsAtomHistory = Engine::historyKept(s, n, selectionAt(s + 1));
+
+      e.scoreAtoms(sp);
+      LaneSpin& out = published_[static_cast<std::size_t>(s % kAhead)];
+      for (std::size_t t = 0; t < cAtoms_click; ++t) {
+        if (((kSlots >> t) & 1U) == 0) continue;
+        const tAtom_DB& a = e.Atom_DB[t];
+        out.atoms[t].creMax = a.cre_max;
+        out.atoms[t].sleepA = a.sleepA;
+        out.atoms[t].alwaysRun = a.always_run;
+        out.atoms[t].staked = false;
+      }
+      if (e.tekLen_ == s + 1) {
+        sp.setHistory(history.first(static_cast<std::size_t>(s) + 1), recent);
+      } else {
+        sp.setHistory(history.first(0));
+      }
+      for (int m = 0; m < cAtoms_click; ++m) {
+        const auto t = static_cast<std::size_t>(m);
+        if (!e.Atoms[t].ready) continue;
+        tAtom_DB& atom = e.Atom_DB[t];
+        const AtomKind kind = e.kinds_[t];
+        const int threshold = warmUpThreshold(kind);
+        if (!atom.in_work && threshold >= 0 && e.tekLen_ > threshold) atom.in_work = true;
+        if (!atom.in_work) continue;
+        e.runAtom(m, kind, sp, prognoz);
+        e.stakeAtom(m, sp);
+        const Engine::StakeCarry& carry = e.stakeCarry_[t];
+        LaneAtom& la = out.atoms[t];
+        la.staked = carry.staked != 0;
+        if (la.staked) {
+          la.numbers = carry.rxBits;
+          std::size_t k = 0;
+          for (std::uint64_t rest = carry.rxBits; rest != 0; rest &= rest - 1) {
+            la.chips[k++] = atom.bet_money_ar[static_cast<std::size_t>(std::countr_zero(rest))];
+          }
+        }
+      }
+      done_.store(s + 1, std::memory_order_release);
+    }
+  } catch (...) {
+    error_ = std::current_exception();
+    failed_.store(true, std::memory_order_release);
+  }
+}
+
+}  // namespace korvex

@@ -6,12 +6,13 @@
 
 namespace korvex {
 
-AtomLane::AtomLane(Engine& main, int main_prohod, int last)
+AtomLane::AtomLane(Engine& main, LaneWorker& worker, int main_prohod, int last)
     : main_(main),
       mainPass_(main_prohod),
       last_(last),
       selection_(main.ar_AtomsTMP),
-      published_(static_cast<std::size_t>(kAhead)) {
+      published_(static_cast<std::size_t>(kAhead)),
+      worker_(worker) {
   start(0, false);
 }
 
@@ -20,10 +21,8 @@ AtomLane::~AtomLane() {
 }
 
 void AtomLane::stop() {
-  if (thread_.joinable()) {
-    thread_.request_stop();
-    thread_.join();
-  }
+  stopping_.store(true, std::memory_order_release);
+  worker_.wait();
 }
 
 // The atom set in play at `spin`, as the replay's own loop leaves ar_AtomsTMP then.
@@ -37,7 +36,8 @@ void AtomLane::start(int from, bool afresh) {
   done_.store(from, std::memory_order_release);
   released_.store(from, std::memory_order_release);
   seenDone_ = from;
-  thread_ = std::jthread([this, from, afresh](std::stop_token stop) { run(from, afresh, stop); });
+  stopping_.store(false, std::memory_order_release);
+  worker_.post([this, from, afresh] { run(from, afresh); });
 }
 
 void AtomLane::restartAt(int spin) {
@@ -61,7 +61,7 @@ void AtomLane::release(int spin) {
 }
 
 void AtomLane::finishInto(Engine& main) {
-  if (thread_.joinable()) thread_.join();
+  worker_.wait();
   if (failed_.load(std::memory_order_acquire)) std::rethrow_exception(error_);
   for (std::size_t t = 0; t < cAtoms_click; ++t) {
     if (((kSlots >> t) & 1U) == 0) continue;
@@ -71,9 +71,9 @@ void AtomLane::finishInto(Engine& main) {
   }
 }
 
-// The lane's thread: for each spin, what the replay's loop does for the lane's atoms, on the
-// scratch engine, which reads kept proposals from the main engine's table and adds none.
-void AtomLane::run(int from, bool afresh, std::stop_token stop) {
+// The lane's job: for each spin, what the replay's loop does for the lane's atoms, on the scratch
+// engine, which reads and keeps proposals in the main engine's table (its own kinds only).
+void AtomLane::run(int from, bool afresh) {
   try {
     if (!scratch_ || from == 0) {
       scratch_ = std::make_unique<Engine>();
@@ -111,10 +111,10 @@ void AtomLane::run(int from, bool afresh, std::stop_token stop) {
       for (int idle = 0; s - seenReleased >= kAhead; ++idle) {
         seenReleased = released_.load(std::memory_order_acquire);
         if (s - seenReleased < kAhead) break;
-        if (stop.stop_requested()) return;
+        if (stopping_.load(std::memory_order_acquire)) return;
         if (idle > 64) std::this_thread::yield();
       }
-      if (stop.stop_requested()) return;
+      if (stopping_.load(std::memory_order_acquire)) return;
       const int value = history[static_cast<std::size_t>(s)];
       recent.push(value);
       if (s >= 1) noteJump(lastZeroed, history[static_cast<std::size_t>(s - 1)], value, s);

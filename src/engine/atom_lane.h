@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "lane_worker.h"
 
 namespace korvex {
 
@@ -40,7 +41,7 @@ class AtomLane {
   static constexpr int kMinimumSpins = 2000;
 
   // Starts running spins 0 .. last - 1 of `main`'s replay (pass main_prohod as processCALC got it).
-  AtomLane(Engine& main, int main_prohod, int last);
+  AtomLane(Engine& main, LaneWorker& worker, int main_prohod, int last);
   ~AtomLane();
   AtomLane(const AtomLane&) = delete;
   AtomLane& operator=(const AtomLane&) = delete;
@@ -59,7 +60,7 @@ class AtomLane {
   static constexpr int kAhead = 256;  // spins the lane may run ahead of the overall
   const IntList& selectionAt(int spin) const;
   void start(int from, bool afresh);
-  void run(int from, bool afresh, std::stop_token stop);
+  void run(int from, bool afresh);
   void stop();
 
   Engine& main_;  // read, but for the proposal table entries of the lane's kinds
@@ -74,7 +75,8 @@ class AtomLane {
   alignas(64) std::atomic<bool> failed_{false};
   int seenDone_ = 0;  // the overall's last look at done_
   std::exception_ptr error_;
-  std::jthread thread_;
+  LaneWorker& worker_;
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace korvex

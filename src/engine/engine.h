@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "lane_worker.h"
 #include "proposal_table.h"
 #include "records.h"
 #include "tables.h"
@@ -144,6 +145,7 @@ class Engine {
   ProposalTable* proposalSource_ = nullptr;
   // Atoms a lane runs in this replay, and what it published for the spin being replayed.
   std::uint32_t laneSlots_ = 0;
+  LaneWorkerSlot laneWorker_;
   const LaneSpin* laneSpin_ = nullptr;
   OverallCarry overallCarry_{};
   std::array<StakeCarry, cAtoms_click> stakeCarry_{};

@@ -5,7 +5,10 @@
 #include <bit>
 #include <charconv>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "atom_lane.h"
 #include "helpers.h"
@@ -204,10 +207,17 @@ void Engine::processCALC(int main_prohod) {
   // A long replay runs some atoms on a second thread, all spins but the last (whose debug text
   // is shown and whose marked numbers stay), which runs here as usual.
   std::unique_ptr<AtomLane> lane;
-  if (replaying_ && trimDebugWork && n >= AtomLane::kMinimumSpins &&
-      std::thread::hardware_concurrency() >= 2) {
+  const bool long_replay = replaying_ && trimDebugWork && n >= AtomLane::kMinimumSpins;
+  if (long_replay && !laneWorker_.worker && std::thread::hardware_concurrency() >= 2) {
+    try {
+      laneWorker_.worker = std::make_unique<LaneWorker>();
+    } catch (const std::system_error&) {
+      // No thread to be had: the replay runs on this one.
+    }
+  }
+  if (long_replay && laneWorker_.worker) {
     laneSlots_ = AtomLane::kSlots;
-    lane = std::make_unique<AtomLane>(*this, main_prohod, n - 1);
+    lane = std::make_unique<AtomLane>(*this, *laneWorker_.worker, main_prohod, n - 1);
   } else if (replaying_) {
     proposals_.startFill();
   }

@@ -24,12 +24,18 @@ static_assert(keptInKindOrder());
 }  // namespace
 
 ProposalTable::ProposalTable(const ProposalTable& other)
-    : history_(other.history_), entries_(other.entries_), known_(other.known_) {}
+    : history_(other.history_),
+      stride_(other.stride_),
+      spins_(other.spins_),
+      entries_(other.entries_),
+      known_(other.known_) {}
 
 ProposalTable& ProposalTable::operator=(const ProposalTable& other) {
   if (this != &other) {
     finishFill();
     history_ = other.history_;
+    stride_ = other.stride_;
+    spins_ = other.spins_;
     entries_ = other.entries_;
     known_ = other.known_;
   }
@@ -39,6 +45,8 @@ ProposalTable& ProposalTable::operator=(const ProposalTable& other) {
 ProposalTable::ProposalTable(ProposalTable&& other) noexcept {
   other.finishFill();
   history_ = std::move(other.history_);
+  stride_ = other.stride_;
+  spins_ = other.spins_;
   entries_ = std::move(other.entries_);
   known_ = std::move(other.known_);
 }
@@ -48,6 +56,8 @@ ProposalTable& ProposalTable::operator=(ProposalTable&& other) noexcept {
     finishFill();
     other.finishFill();
     history_ = std::move(other.history_);
+    stride_ = other.stride_;
+    spins_ = other.spins_;
     entries_ = std::move(other.entries_);
     known_ = std::move(other.known_);
   }
@@ -62,20 +72,41 @@ void ProposalTable::follow(std::span<const int> history) {
   finishFill();
   const auto changed = std::mismatch(history_.begin(), history_.end(), history.begin(), history.end()).first;
   const auto common = static_cast<std::size_t>(changed - history_.begin());
-  known_.resize(std::min(common * kKinds, known_.size()));
-  known_.resize(history.size() * kKinds, 0);
-  if (entries_.size() < history.size() * kKinds) entries_.resize(history.size() * kKinds);
+  const std::size_t kept = std::min(common, spins_);
+  const std::size_t n = history.size();
+  if (n > stride_) {
+    // Room for twice as many spins, the kept entries moved kind by kind.
+    const std::size_t stride = std::max({n, 2 * stride_, std::size_t{1024}});
+    std::vector<Entry> entries(kKinds * stride);
+    std::vector<std::uint8_t> known(kKinds * stride, 0);
+    for (int k = 0; k < kKinds; ++k) {
+      const auto from = static_cast<std::ptrdiff_t>(indexOf(k, 0));
+      const auto to = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(k) * stride);
+      std::copy_n(entries_.begin() + from, kept, entries.begin() + to);
+      std::copy_n(known_.begin() + from, kept, known.begin() + to);
+    }
+    entries_ = std::move(entries);
+    known_ = std::move(known);
+    stride_ = stride;
+  } else {
+    for (int k = 0; k < kKinds; ++k) {
+      std::fill(known_.begin() + static_cast<std::ptrdiff_t>(indexOf(k, kept)),
+                known_.begin() + static_cast<std::ptrdiff_t>(indexOf(k, spins_)), std::uint8_t{0});
+    }
+  }
+  spins_ = n;
   history_.assign(history.begin(), history.end());
 }
 
 void ProposalTable::startFill() {
   finishFill();
   std::size_t from = 0;
-  const std::size_t spins = known_.size() / kKinds;
+  const std::size_t spins = spins_;
   auto allKnown = [&](std::size_t s) {
-    return std::all_of(known_.begin() + static_cast<std::ptrdiff_t>(s * kKinds),
-                       known_.begin() + static_cast<std::ptrdiff_t>((s + 1) * kKinds),
-                       [](std::uint8_t k) { return k != 0; });
+    for (int k = 0; k < kKinds; ++k) {
+      if (known_[indexOf(k, s)] == 0) return false;
+    }
+    return true;
   };
   while (from < spins && allKnown(from)) ++from;
   if (spins - from < kFillThreshold || std::thread::hardware_concurrency() < 2) return;
@@ -97,10 +128,10 @@ void ProposalTable::finishFill(bool stop) {
     filler_.join();
   }
   const std::size_t done = fillDone_->load(std::memory_order_acquire);
-  const std::size_t end = std::min(done, known_.size() / kKinds);
-  if (fillFrom_ < end) {
-    std::fill(known_.begin() + static_cast<std::ptrdiff_t>(fillFrom_ * kKinds),
-              known_.begin() + static_cast<std::ptrdiff_t>(end * kKinds), std::uint8_t{1});
+  const std::size_t end = std::min(done, spins_);
+  for (int k = 0; k < kKinds && fillFrom_ < end; ++k) {
+    std::fill(known_.begin() + static_cast<std::ptrdiff_t>(indexOf(k, fillFrom_)),
+              known_.begin() + static_cast<std::ptrdiff_t>(indexOf(k, end)), std::uint8_t{1});
   }
   fillDone_.reset();
   fillFrom_ = fillTo_ = 0;
@@ -152,15 +183,15 @@ void ProposalTable::fill(std::size_t from, std::stop_token stop) {
 
 void ProposalTable::remember(AtomKind kind, int s, const IntList& proposal, int ax) {
   const int k = indexOf(kind);
-  const std::size_t at = static_cast<std::size_t>(s) * kKinds + static_cast<std::size_t>(k);
-  if (k < 0 || s < 0 || at >= known_.size()) return;
+  if (k < 0 || s < 0 || static_cast<std::size_t>(s) >= spins_) return;
   const auto spin = static_cast<std::size_t>(s);
+  const std::size_t at = indexOf(k, spin);
   if (fillDone_ && spin >= fillFrom_ && spin < fillTo_) return;  // the fill's thread writes these
   if (store(k, s, proposal, ax)) known_[at] = 1;
 }
 
 bool ProposalTable::store(int k, int s, const IntList& proposal, int ax) {
-  Entry& e = entries_[static_cast<std::size_t>(s) * kKinds + static_cast<std::size_t>(k)];
+  Entry& e = entries_[indexOf(k, static_cast<std::size_t>(s))];
   e.length = kNotKept;
   if (proposal.size() > kEntryNumbers || ax < -128 || ax > 127) return false;
   std::uint64_t set = 0;

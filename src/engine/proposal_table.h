@@ -47,10 +47,10 @@ class ProposalTable {
   bool recall(AtomKind kind, int s, IntList& out, int& ax, std::uint64_t& set) const {
     const int k = indexOf(kind);
     const auto spin = static_cast<std::size_t>(s);
-    const std::size_t at = spin * kKinds + static_cast<std::size_t>(k);
-    if (k < 0 || s < 0 || at >= known_.size()) return false;
+    if (k < 0 || s < 0 || spin >= spins_) return false;
+    const std::size_t at = indexOf(k, spin);
     if (known_[at] == 0 && !filledByThread(spin)) return false;
-    const Entry& e = entries_[spin * kKinds + static_cast<std::size_t>(k)];
+    const Entry& e = entries_[at];
     if (e.length == kNotKept) return false;
     out.resize(e.length);
     for (std::size_t i = 0; i < e.length; ++i) out[i] = e.numbers[i];
@@ -89,11 +89,14 @@ class ProposalTable {
   bool store(int k, int s, const IntList& proposal, int ax);
   void fill(std::size_t from, std::stop_token stop);
 
-  std::vector<int> history_;    // the history the entries were worked out for
-  std::vector<Entry> entries_;  // kKinds per spin
-  // Per entry, whether it is known: a byte each, so threads filling different kinds of the same
-  // spin never write the same memory.
-  std::vector<std::uint8_t> known_;
+  std::vector<int> history_;  // the history the entries were worked out for
+  // Kind by kind, `stride_` spins each, so threads filling different kinds never write the same
+  // cache line. `spins_` spins are in use.
+  std::size_t indexOf(int k, std::size_t spin) const { return static_cast<std::size_t>(k) * stride_ + spin; }
+  std::size_t stride_ = 0;
+  std::size_t spins_ = 0;
+  std::vector<Entry> entries_;
+  std::vector<std::uint8_t> known_;  // per entry, whether it is known
 
   // The running fill: spins [fillFrom_, fillDone_) are complete; only its thread writes them.
   std::size_t fillFrom_ = 0;

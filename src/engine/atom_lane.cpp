@@ -65,9 +65,10 @@ void AtomLane::finishInto(Engine& main) {
   if (failed_.load(std::memory_order_acquire)) std::rethrow_exception(error_);
   for (std::size_t t = 0; t < cAtoms_click; ++t) {
     if (((kSlots >> t) & 1U) == 0) continue;
-    main.Atom_DB[t] = std::move(scratch_->Atom_DB[t]);
-    main.stakeCarry_[t] = scratch_->stakeCarry_[t];
-    main.recalledSet_[t] = scratch_->recalledSet_[t];
+    // Swapped, so the lane's next replay reuses the room of the records it hands over.
+    std::swap(main.Atom_DB[t], worker_.scratch->Atom_DB[t]);
+    main.stakeCarry_[t] = worker_.scratch->stakeCarry_[t];
+    main.recalledSet_[t] = worker_.scratch->recalledSet_[t];
   }
 }
 
@@ -75,9 +76,9 @@ void AtomLane::finishInto(Engine& main) {
 // engine, which reads and keeps proposals in the main engine's table (its own kinds only).
 void AtomLane::run(int from, bool afresh) {
   try {
-    if (!scratch_ || from == 0) {
-      scratch_ = std::make_unique<Engine>();
-      Engine& e = *scratch_;
+    if (!worker_.scratch) worker_.scratch = std::make_unique<Engine>();
+    Engine& e = *worker_.scratch;
+    if (from == 0) {
       e.flag_StopWin = main_.flag_StopWin;
       e.flag_Angry = main_.flag_Angry;
       e.fl_Expert = main_.fl_Expert;
@@ -88,13 +89,10 @@ void AtomLane::run(int from, bool afresh) {
       e.replaying_ = true;
       e.cur_atom = -1;  // the lane's atoms never see the single-atom switch: it only adds debug text
     }
-    Engine& e = *scratch_;
     const std::span<const int> history(main_.ar_Stat);
     const int n = static_cast<int>(history.size());
-    if (afresh) {
-      // A new overall maximum: fresh atoms; slots 1..3 bet always when in play (not lane slots).
-      e.initAtoms(-1);
-    }
+    // Fresh atoms at the start and at a new overall maximum (their lists keep their room).
+    if (afresh || from == 0) e.initAtoms(-1);
     std::array<int, kJumpBuckets> lastZeroed;
     lastZeroed.fill(-1);
     RecentSpins recent;

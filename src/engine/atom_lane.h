@@ -67,7 +67,6 @@ class AtomLane {
   const int mainPass_;
   const int last_;
   const IntList selection_;  // ar_AtomsTMP as the replay started
-  std::unique_ptr<Engine> scratch_;
   std::vector<LaneSpin> published_;
   // Each on a cache line of its own: one thread writes it, the other reads it, every spin.
   alignas(64) std::atomic<int> done_{0};      // spins published

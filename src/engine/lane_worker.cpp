@@ -1,5 +1,7 @@
 #include "lane_worker.h"
 
+#include "engine.h"
+
 namespace korvex {
 
 LaneWorker::LaneWorker() : thread_([this] { loop(); }) {}

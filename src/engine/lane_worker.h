@@ -11,6 +11,8 @@
 
 namespace korvex {
 
+class Engine;
+
 class LaneWorker {
  public:
   LaneWorker();
@@ -22,6 +24,10 @@ class LaneWorker {
   void post(std::function<void()> job);
   // Waits until the posted job has returned.
   void wait();
+
+  // The engine the lane runs its atoms on, kept with the thread so its records keep their room.
+  // Only the jobs and, between jobs, the replay that posts them touch it.
+  std::unique_ptr<Engine> scratch;
 
  private:
   void loop();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "engine.h"
 #include "replay_step.h"
@@ -43,25 +44,24 @@ ProposalTable& ProposalTable::operator=(const ProposalTable& other) {
 }
 
 ProposalTable::ProposalTable(ProposalTable&& other) noexcept {
-  other.finishFill();
-  history_ = std::move(other.history_);
-  stride_ = other.stride_;
-  spins_ = other.spins_;
-  entries_ = std::move(other.entries_);
-  known_ = std::move(other.known_);
+  take(other);
 }
 
 ProposalTable& ProposalTable::operator=(ProposalTable&& other) noexcept {
   if (this != &other) {
     finishFill();
-    other.finishFill();
-    history_ = std::move(other.history_);
-    stride_ = other.stride_;
-    spins_ = other.spins_;
-    entries_ = std::move(other.entries_);
-    known_ = std::move(other.known_);
+    take(other);
   }
   return *this;
+}
+
+void ProposalTable::take(ProposalTable& other) {
+  other.finishFill();
+  history_ = std::move(other.history_);
+  stride_ = std::exchange(other.stride_, 0);
+  spins_ = std::exchange(other.spins_, 0);
+  entries_ = std::move(other.entries_);
+  known_ = std::move(other.known_);
 }
 
 ProposalTable::~ProposalTable() {

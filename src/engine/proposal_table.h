@@ -82,6 +82,7 @@ class ProposalTable {
   }
   static constexpr int kSignaturIndex = 7;
   static AtomKind kindAt(int index) { return static_cast<AtomKind>(index + 1); }
+  void take(ProposalTable& other);  // moves the entries of `other` here, leaving it empty
   bool filledByThread(std::size_t spin) const {
     return fillDone_ && spin >= fillFrom_ && spin < fillDone_->load(std::memory_order_acquire);
   }

@@ -93,15 +93,8 @@ void AtomLane::run(int from, bool afresh) {
     const int n = static_cast<int>(history.size());
     // Fresh atoms at the start and at a new overall maximum (their lists keep their room).
     if (afresh || from == 0) e.initAtoms(-1);
-    std::array<int, kJumpBuckets> lastZeroed;
-    lastZeroed.fill(-1);
-    RecentSpins recent;
-    for (int s = 0; s < from; ++s) {
-      if (s >= 1)
-        noteJump(lastZeroed, history[static_cast<std::size_t>(s - 1)], history[static_cast<std::size_t>(s)],
-                 s);
-      recent.push(history[static_cast<std::size_t>(s)]);
-    }
+    HistoryWalk walk;
+    for (int s = 0; s < from; ++s) walk.advance(history, s);
     IntList prognoz;
     prognoz.reserve(64);
     int seenReleased = from;
@@ -113,9 +106,7 @@ void AtomLane::run(int from, bool afresh) {
         if (idle > 64) std::this_thread::yield();
       }
       if (stopping_.load(std::memory_order_acquire)) return;
-      const int value = history[static_cast<std::size_t>(s)];
-      recent.push(value);
-      if (s >= 1) noteJump(lastZeroed, history[static_cast<std::size_t>(s - 1)], value, s);
+      walk.advance(history, s);
 
       e.tekLen_ = (afresh && s == from) ? 0 : s + 1;
       e.ar_AtomsTMP = selectionAt(s);
@@ -126,11 +117,7 @@ void AtomLane::run(int from, bool afresh) {
       e.ar_BetsAlways.clear();
       e.sosedi_red.clear();
 
-      Engine::Spin sp;
-      sp.jumpLastZeroed = lastZeroed;
-      sp.s = s;
-      sp.n = n;
-      sp.newspin = value;
+      Engine::Spin sp = Engine::Spin::at(history, s, walk);
       sp.keepsDebug = false;
       sp.keepsOverallHistory = false;
       sp.keepsAtomHistory = Engine::historyKept(s, n, selectionAt(s + 1));
@@ -146,20 +133,15 @@ void AtomLane::run(int from, bool afresh) {
         out.atoms[t].staked = false;
       }
       if (e.tekLen_ == s + 1) {
-        sp.setHistory(history.first(static_cast<std::size_t>(s) + 1), recent);
+        sp.setHistory(history.first(static_cast<std::size_t>(s) + 1), walk);
       } else {
         sp.setHistory(history.first(0));
       }
       for (int m = 0; m < cAtoms_click; ++m) {
         const auto t = static_cast<std::size_t>(m);
         if (!e.Atoms[t].ready) continue;
-        tAtom_DB& atom = e.Atom_DB[t];
-        const AtomKind kind = e.kinds_[t];
-        const int threshold = warmUpThreshold(kind);
-        if (!atom.in_work && threshold >= 0 && e.tekLen_ > threshold) atom.in_work = true;
-        if (!atom.in_work) continue;
-        e.runAtom(m, kind, sp, prognoz);
-        e.stakeAtom(m, sp);
+        if (!e.playAtom(m, sp, prognoz)) continue;
+        const tAtom_DB& atom = e.Atom_DB[t];
         const Engine::StakeCarry& carry = e.stakeCarry_[t];
         LaneAtom& la = out.atoms[t];
         la.staked = carry.staked != 0;

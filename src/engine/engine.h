@@ -99,8 +99,13 @@ class Engine {
   // Which atoms keep their history line at spin s of n, given the atom set of spin s + 1.
   static std::uint32_t historyKept(int s, int n, const IntList& next);
   void newOverallMaximum(const Spin& sp);
+  // Warms a slot up when its history is long enough, then runs and stakes it; false when it is
+  // not in work yet.
+  bool playAtom(int slot, const Spin& sp, IntList& prognoz);
   // What stakeAtom adds to the overall bet, for an atom a lane ran this spin.
   void addLaneStake(int slot);
+  // Whether an atom's stake goes into the overall bet: it is the only atom, or among the top ones.
+  bool feedsOverall(int slot) const;
   void decideDebugWork(Spin& sp, int main_prohod) const;
   std::uint64_t alwaysBets() const;  // ar_BetsAlways as a set
 
@@ -143,6 +148,7 @@ class Engine {
   // Where runAtom reads and keeps proposals: the main engine's table when this engine runs a lane
   // (each thread then keeps only the kinds of its own atoms).
   ProposalTable* proposalSource_ = nullptr;
+  ProposalTable& proposalTable() { return proposalSource_ ? *proposalSource_ : proposals_; }
   // Atoms a lane runs in this replay, and what it published for the spin being replayed.
   std::uint32_t laneSlots_ = 0;
   LaneWorkerSlot laneWorker_;
@@ -150,7 +156,6 @@ class Engine {
   OverallCarry overallCarry_{};
   std::array<StakeCarry, cAtoms_click> stakeCarry_{};
   int tekLen_ = 0;
-  std::array<int, 37> jumpLastZeroed_{};  // see Spin::jumpLastZeroed
   std::array<AtomKind, cAtoms_click> kinds_{};
 };
 

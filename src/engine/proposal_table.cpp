@@ -144,29 +144,18 @@ void ProposalTable::fill(std::size_t from, std::stop_token stop) {
   try {
     tAtom_DB scratch;
     IntList marked;
-    std::array<int, kJumpBuckets> lastZeroed;
-    lastZeroed.fill(-1);
     const std::span<const int> history(history_);
     const int n = static_cast<int>(history.size());
     IntList prognoz;
     prognoz.reserve(64);
     std::string unused;
-    RecentSpins recent;
-    auto advance = [&](int s) {
-      const auto at = static_cast<std::size_t>(s);
-      if (s >= 1) noteJump(lastZeroed, history[at - 1], history[at], s);
-      recent.push(history[at]);
-    };
-    for (int s = 0; s < static_cast<int>(from); ++s) advance(s);
+    HistoryWalk walk;
+    for (int s = 0; s < static_cast<int>(from); ++s) walk.advance(history, s);
     for (int s = static_cast<int>(from); s < n && !stop.stop_requested(); ++s) {
-      advance(s);
-      Engine::Spin sp;
-      sp.jumpLastZeroed = lastZeroed;
-      sp.s = s;
-      sp.n = n;
-      sp.newspin = history[static_cast<std::size_t>(s)];
+      walk.advance(history, s);
+      Engine::Spin sp = Engine::Spin::at(history, s, walk);
       sp.keepsDebug = false;
-      sp.setHistory(history.first(static_cast<std::size_t>(s) + 1), recent);
+      sp.setHistory(history.first(static_cast<std::size_t>(s) + 1), walk);
       for (int k = 0; k < kKinds; ++k) {
         marked.clear();
         prognoz.clear();

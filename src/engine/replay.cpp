@@ -140,15 +140,31 @@ void Engine::Spin::setHistory(std::span<const int> history) {
   }
 }
 
-void Engine::Spin::setHistory(std::span<const int> history, const RecentSpins& recent) {
-  tek = history;
-  tablo24 = recent.newestFirst;
-  len24 = recent.length;
-  len10 = std::min(10, recent.length);
-  seen24 = recent.seen;
+Engine::Spin Engine::Spin::at(std::span<const int> history, int s, const HistoryWalk& walk) {
+  Spin sp;
+  sp.s = s;
+  sp.n = static_cast<int>(history.size());
+  sp.newspin = history[static_cast<std::size_t>(s)];
+  sp.jumpLastZeroed = walk.lastZeroed;
+  return sp;
 }
 
-void RecentSpins::push(int x) {
+void Engine::Spin::setHistory(std::span<const int> history, const HistoryWalk& walk) {
+  tek = history;
+  tablo24 = walk.newestFirst;
+  len24 = walk.length;
+  len10 = std::min(10, walk.length);
+  seen24 = walk.seen;
+}
+
+void HistoryWalk::advance(std::span<const int> history, int s) {
+  const int x = history[static_cast<std::size_t>(s)];
+  if (s >= 1) {
+    const int k = dist_wheel(history[static_cast<std::size_t>(s - 1)], x, wheelTrack()) + 18;
+    for (std::uint64_t z = jumpBucketsZeroedBy()[static_cast<std::size_t>(k)]; z != 0; z &= z - 1) {
+      lastZeroed[static_cast<std::size_t>(std::countr_zero(z))] = s;
+    }
+  }
   if (length == kLength) {
     const auto oldest = static_cast<std::size_t>(newestFirst[kLength - 1]);
     if (--counts[oldest] == 0) seen &= ~(std::uint64_t{1} << oldest);
@@ -200,10 +216,9 @@ void Engine::processCALC(int main_prohod) {
 
   const int n = static_cast<int>(ar_Stat.size());
   overallCarry_ = OverallCarry{replaying_, 0, 0, 0, 0};  // initOVERALL emptied both lists
-  jumpLastZeroed_.fill(-1);
   IntList prognoz;
   prognoz.reserve(64);
-  RecentSpins recent;
+  HistoryWalk walk;
   // A long replay runs some atoms on a second thread, all spins but the last (whose debug text
   // is shown and whose marked numbers stay), which runs here as usual.
   std::unique_ptr<AtomLane> lane;
@@ -222,8 +237,7 @@ void Engine::processCALC(int main_prohod) {
     proposals_.startFill();
   }
   for (int s = 0; s < n; ++s) {
-    const int value = ar_Stat[static_cast<std::size_t>(s)];
-    recent.push(value);
+    walk.advance(ar_Stat, s);
 
     tekLen_ = s + 1;
     ar_BetsAlways.clear();
@@ -234,13 +248,7 @@ void Engine::processCALC(int main_prohod) {
     debuginfo.clear();
     sosedi_red.clear();
 
-    if (s >= 1) noteJump(jumpLastZeroed_, ar_Stat[static_cast<std::size_t>(s - 1)], value, s);
-
-    Spin sp;
-    sp.jumpLastZeroed = jumpLastZeroed_;
-    sp.s = s;
-    sp.n = n;
-    sp.newspin = value;
+    Spin sp = Spin::at(ar_Stat, s, walk);
     decideDebugWork(sp, main_prohod);
 
     scoreOverall(sp);  // may start afresh at a new overall maximum, emptying ar_Stat_tek
@@ -251,7 +259,7 @@ void Engine::processCALC(int main_prohod) {
     if (lane) laneSpin_ = &lane->waitFor(s);
     chooseTopAtoms();
     if (tekLen_ == s + 1) {
-      sp.setHistory(std::span<const int>(ar_Stat.data(), static_cast<std::size_t>(tekLen_)), recent);
+      sp.setHistory(std::span<const int>(ar_Stat.data(), static_cast<std::size_t>(tekLen_)), walk);
     } else {
       sp.setHistory(std::span<const int>(ar_Stat.data(), static_cast<std::size_t>(tekLen_)));
     }
@@ -272,13 +280,7 @@ void Engine::processCALC(int main_prohod) {
         addLaneStake(m);
         continue;
       }
-      tAtom_DB& atom = Atom_DB[static_cast<std::size_t>(m)];
-      const AtomKind kind = kinds_[static_cast<std::size_t>(m)];
-      const int threshold = warmUpThreshold(kind);
-      if (!atom.in_work && threshold >= 0 && tekLen_ > threshold) atom.in_work = true;
-      if (!atom.in_work) continue;
-      runAtom(m, kind, sp, prognoz);
-      stakeAtom(m, sp);
+      playAtom(m, sp, prognoz);
     }
     combineOverall(sp);
     if (lane) {
@@ -357,11 +359,15 @@ void runStrategy(AtomKind kind, StrategyContext& c) {
   }
 }
 
-void noteJump(std::array<int, kJumpBuckets>& lastZeroed, int previous, int spin, int s) {
-  const int k = dist_wheel(previous, spin, wheelTrack()) + 18;
-  for (std::uint64_t z = jumpBucketsZeroedBy()[static_cast<std::size_t>(k)]; z != 0; z &= z - 1) {
-    lastZeroed[static_cast<std::size_t>(std::countr_zero(z))] = s;
-  }
+bool Engine::playAtom(int slot, const Spin& sp, IntList& prognoz) {
+  tAtom_DB& atom = Atom_DB[static_cast<std::size_t>(slot)];
+  const AtomKind kind = kinds_[static_cast<std::size_t>(slot)];
+  const int threshold = warmUpThreshold(kind);
+  if (!atom.in_work && threshold >= 0 && tekLen_ > threshold) atom.in_work = true;
+  if (!atom.in_work) return false;
+  runAtom(slot, kind, sp, prognoz);
+  stakeAtom(slot, sp);
+  return true;
 }
 
 void Engine::runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz) {
@@ -372,8 +378,7 @@ void Engine::runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz) 
   const bool tabled = replaying_ && tekLen_ == sp.s + 1 && ProposalTable::keeps(kind);
   RecalledSet& recalled = recalledSet_[static_cast<std::size_t>(slot)];
   recalled.recalled =
-      tabled && !sp.keepsDebug &&
-      (proposalSource_ ? *proposalSource_ : proposals_).recall(kind, sp.s, prognoz, atom.AX, recalled.bits);
+      tabled && !sp.keepsDebug && proposalTable().recall(kind, sp.s, prognoz, atom.AX, recalled.bits);
   if (recalled.recalled) {
     if (!prognoz.empty()) atom.bet_nums_ar.swap(prognoz);
     return;
@@ -381,7 +386,7 @@ void Engine::runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz) 
   StrategyContext c{
       atom, slot, sp, DebugText(debuginfo, sp.keepsDebug), prognoz, sosedi_red, cur_atom == slot};
   runStrategy(kind, c);
-  if (tabled) (proposalSource_ ? *proposalSource_ : proposals_).remember(kind, sp.s, prognoz, atom.AX);
+  if (tabled) proposalTable().remember(kind, sp.s, prognoz, atom.AX);
   // Hand the list over rather than copy it; prognoz is emptied before its next use.
   if (!prognoz.empty()) atom.bet_nums_ar.swap(prognoz);
 }

@@ -14,14 +14,23 @@
 
 namespace korvex {
 
-// The last 24 spins of a history of table numbers, newest first, kept up to date spin by spin.
-struct RecentSpins {
+// DCold's jump buckets (jump + 18): the buckets a jump of bucket k zeroes, itself and two on each
+// side wrapping by 36 (not 37), as bit sets.
+inline constexpr int kJumpBuckets = 37;
+const std::array<std::uint64_t, kJumpBuckets>& jumpBucketsZeroedBy();
+
+// What a replay keeps of the spins of a history (table numbers) taken in so far, so that each
+// spin is set up without going back over the history.
+struct HistoryWalk {
   static constexpr int kLength = 24;
-  std::array<int, kLength> newestFirst{};
+  std::array<int, kLength> newestFirst{};  // the last 24 spins
   int length = 0;
   std::array<std::uint8_t, kNumbers> counts{};  // how often each number is among them
   std::uint64_t seen = 0;                       // the numbers among them, as a bit set
-  void push(int x);                             // x in 0..36
+  std::array<int, kJumpBuckets> lastZeroed;     // see Spin::jumpLastZeroed
+  HistoryWalk() { lastZeroed.fill(-1); }
+  // Takes in spin s of `history`; spins 0 .. s - 1 were taken in before.
+  void advance(std::span<const int> history, int s);
 };
 
 struct Engine::Spin {
@@ -45,9 +54,11 @@ struct Engine::Spin {
 
   std::span<const int> tablo10() const { return {tablo24.data(), static_cast<std::size_t>(len10)}; }
   std::span<const int> t24() const { return {tablo24.data(), static_cast<std::size_t>(len24)}; }
+  // Spin s of `history`, which `walk` has taken in up to s; windows as yet empty.
+  static Spin at(std::span<const int> history, int s, const HistoryWalk& walk);
   void setHistory(std::span<const int> history);
-  // The same for the full history so far, whose last spins `recent` holds.
-  void setHistory(std::span<const int> history, const RecentSpins& recent);
+  // The same for the full history up to this spin, which `walk` has taken in.
+  void setHistory(std::span<const int> history, const HistoryWalk& walk);
 };
 
 void appendInt(std::string& text, int v);
@@ -168,15 +179,8 @@ struct StrategyContext {
   bool single() const { return singleAtom; }
 };
 
-// DCold's jump buckets (jump + 18): the buckets a jump of bucket k zeroes, itself and two on each
-// side wrapping by 36 (not 37), as bit sets.
-inline constexpr int kJumpBuckets = 37;
-const std::array<std::uint64_t, kJumpBuckets>& jumpBucketsZeroedBy();
-
 // Runs the strategy of `kind` (nothing for a placeholder).
 void runStrategy(AtomKind kind, StrategyContext& c);
-// Notes the jump from `previous` to `spin` (history position s) in Spin::jumpLastZeroed's array.
-void noteJump(std::array<int, kJumpBuckets>& lastZeroed, int previous, int spin, int s);
 
 // One function per strategy, in the files named after their groups.
 void runFourByFour(StrategyContext& c);

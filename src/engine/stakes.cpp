@@ -126,8 +126,8 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
       }
     }
 
-    const bool feedsOverall = cur_atom != -1 || in_array(slot, top_3Atoms);
-    if (feedsOverall) {
+    const bool toOverall = feedsOverall(slot);
+    if (toOverall) {
       debug << " $" << tek_bet << "\xE2\x9C\x85" << width;  // "✅"
     } else {
       debug << " \xE2\x9D\x8C";  // " ❌"
@@ -135,7 +135,7 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
 
     if (a.credit - total > a.stop_loss) {
       a.credit -= total;
-      if (feedsOverall && total != 0) {
+      if (toOverall && total != 0) {
         // Each number once, however often it is listed.
         overallCarry_.chipped |= bets.bits;
         for (std::uint64_t rest = bets.bits; rest != 0; rest &= rest - 1) {
@@ -168,10 +168,13 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
   carry = StakeCarry{replaying_, bets.bits, bets.width, total, arFollowsRx};
 }
 
+bool Engine::feedsOverall(int slot) const {
+  return cur_atom != -1 || in_array(slot, top_3Atoms);
+}
+
 void Engine::addLaneStake(int slot) {
   const LaneAtom& a = laneSpin_->atoms[static_cast<std::size_t>(slot)];
-  const bool feedsOverall = cur_atom != -1 || in_array(slot, top_3Atoms);
-  if (!a.staked || !feedsOverall) return;
+  if (!a.staked || !feedsOverall(slot)) return;
   overallCarry_.chipped |= a.numbers;
   std::size_t k = 0;
   for (std::uint64_t rest = a.numbers; rest != 0; rest &= rest - 1) {

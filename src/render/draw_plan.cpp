@@ -107,7 +107,7 @@ bool hasTransparentPixels(const scene::Bitmap& bitmap) {
 }
 
 std::vector<DrawItem> planFrame(const scene::Scene& scene, const scene::Camera& camera,
-                                const SurfaceHasAlpha& hasAlpha) {
+                                const PrepareSurface& prepare) {
   const scene::Mat4 view = camera.view();
   std::vector<DrawItem> opaque;
   std::vector<DrawItem> seeThrough;
@@ -118,11 +118,13 @@ std::vector<DrawItem> planFrame(const scene::Scene& scene, const scene::Camera& 
     item.object = &object;
     item.opacity = absoluteOpacity(object);
     if (item.opacity <= 0) continue;
+    const std::optional<bool> surfaceHasAlpha = prepare(object);
+    if (!surfaceHasAlpha) continue;
     const scene::Mat4 world = scene::worldMatrix(object);
     item.model = world * scene::scaling({object.width, object.height, 1});
     // Eye space looks down -z, so the distance in front of the camera is -z.
     item.eyeDepth = -scene::transformPoint(view * world, {0, 0, 0}).z;
-    item.seeThrough = item.opacity < 1 || hasAlpha(object);
+    item.seeThrough = item.opacity < 1 || *surfaceHasAlpha;
     (item.seeThrough ? seeThrough : opaque).push_back(item);
   }
   std::stable_sort(seeThrough.begin(), seeThrough.end(),

@@ -25,15 +25,18 @@ struct DrawItem {
   float eyeDepth = 0;  // distance of the object's centre along the view axis
 };
 
-// Whether an object's surface has any pixel that is not fully opaque (text layers, 3D texts, art
-// with transparent parts, colours with alpha). The renderer answers from its uploaded textures.
-using SurfaceHasAlpha = std::function<bool(const scene::SceneObject&)>;
+// Gets an object's surface ready for this frame (the renderer uploads what changed) and tells
+// whether it has any pixel that is not fully opaque (text layers, 3D texts, art with transparent
+// parts, colours with alpha); nullopt when the object turns out to have nothing to draw.
+using PrepareSurface = std::function<std::optional<bool>(const scene::SceneObject&)>;
 
-// The shown objects (the object and its ancestors visible) that have something to draw: opaque
-// ones in creation order, then see-through ones (opacity below 1 or a surface with alpha) sorted
-// from the farthest to the nearest; ties keep creation order.
+// The shown objects (the object and its ancestors visible, absolute opacity above 0) that have
+// something to draw: opaque ones in creation order, then see-through ones (opacity below 1 or a
+// surface with alpha) sorted from the farthest to the nearest; ties keep creation order.
+// `prepare` is called exactly once for every such object, whatever its opacity, so each item of
+// the plan has its surface ready.
 std::vector<DrawItem> planFrame(const scene::Scene& scene, const scene::Camera& camera,
-                                const SurfaceHasAlpha& hasAlpha);
+                                const PrepareSurface& prepare);
 
 // How a window shows frames: part by part from a back buffer that keeps its contents, or by
 // swapping the whole back buffer, after which its contents are undefined.

@@ -457,9 +457,9 @@ PixelRect GlRenderer::render(const scene::Scene& scene, const scene::Camera& cam
   t.background = opaqueBackground;
   t.valid = true;
 
-  const auto plan = planFrame(scene, camera, [&](const SceneObject& o) {
+  const auto plan = planFrame(scene, camera, [&](const SceneObject& o) -> std::optional<bool> {
     const auto surface = s.prepare(scene, o);
-    if (!surface) return false;
+    if (!surface) return std::nullopt;
     s.frame.add(&o, *surface);
     return surface->alpha;
   });

@@ -22,7 +22,7 @@ using scene::ObjectKind;
 using scene::SceneObject;
 
 // Opaque unless the object is a text or uses the material named "glass".
-bool alphaByName(const SceneObject& o) {
+std::optional<bool> alphaByName(const SceneObject& o) {
   return o.kind() == ObjectKind::TextLayer || o.kind() == ObjectKind::Text3D || o.material == "glass";
 }
 

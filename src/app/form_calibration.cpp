@@ -95,6 +95,7 @@ void TForm1::startProfile(int p) {
   animate("plnOCR", "Position.X", 0.5f, 1.0);
 
   ocr.zero();
+  ocrPressCaptured_ = false;
   ocr_busy = 1;
 
   bool abandoned = false;
@@ -175,13 +176,19 @@ void TForm1::TimerOcrTimer() {
   ocr.x_cur = at.x;
   ocr.y_cur = at.y;
   processMessages();
-  if (mouse_->leftButtonDown()) {
-    at = mouse_->cursorPos();
-    ocr.x_mouse = at.x;
-    ocr.y_mouse = at.y;
-    mouse_->leftUp();  // the click completes at once in the window under the cursor
-    rt_.loop.timer("TimerOcr").setEnabled(false);
+  if (!mouse_->leftButtonDown()) {
+    ocrPressCaptured_ = false;
+    return;
   }
+  // One press, one capture: a press already captured is still held (on X11 the synthetic release
+  // below does not release a physical button), so wait until the button has been read up.
+  if (ocrPressCaptured_) return;
+  at = mouse_->cursorPos();
+  ocr.x_mouse = at.x;
+  ocr.y_mouse = at.y;
+  ocrPressCaptured_ = true;
+  mouse_->leftUp();  // the click completes at once in the window under the cursor
+  rt_.loop.timer("TimerOcr").setEnabled(false);
 }
 
 }  // namespace korvex::app

@@ -176,6 +176,7 @@ class TForm1 {
   void playClickOrder(const clicker::BetList& order, std::string& chipSelected);
   void clickButton(std::string_view command);
   std::shared_ptr<platform::MousePort> mouse_;
+  bool ocrPressCaptured_ = false;  // the capture tick took the press now down; it waits for a release
   bool placing_ = false;  // a placement runs; a trigger arriving meanwhile is refused
 
   scene::Runtime& rt_;

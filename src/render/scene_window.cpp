@@ -12,10 +12,17 @@ constexpr std::size_t kMaxFrameRecords = 100000;
 SceneWindow::SceneWindow(scene::Runtime& runtime, const WindowSpec& spec)
     : runtime_(runtime), window_(std::make_unique<SdlWindow>(spec)) {
   renderer_ = std::make_unique<GlRenderer>();
+  // A click fires on the release over the object pressed; both halves go through the queue so
+  // they keep their order with the events around them.
   input_.leftButtonDown = [this](float x, float y) {
     pacer_.noteInput(runtime_.loop.now());
     const scene::Vec2 p = toClientArea(x, y, window_->windowWidth(), window_->windowHeight(), runtime_.camera);
-    runtime_.loop.post([this, p] { runtime_.click(p.x, p.y); });
+    runtime_.loop.post([this, p] { runtime_.press(p.x, p.y); });
+  };
+  input_.leftButtonUp = [this](float x, float y) {
+    pacer_.noteInput(runtime_.loop.now());
+    const scene::Vec2 p = toClientArea(x, y, window_->windowWidth(), window_->windowHeight(), runtime_.camera);
+    runtime_.loop.post([this, p] { runtime_.release(p.x, p.y); });
   };
   input_.closeRequested = [this] { closeRequested_ = true; };
   input_.contentsLost = [this] { contentsLost_ = true; };

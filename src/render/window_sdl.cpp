@@ -178,6 +178,11 @@ bool SdlWindow::handle(const SDL_Event& event, const WindowInput& input) {
       if (!input.leftButtonDown) return false;
       input.leftButtonDown(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
       return true;
+    case SDL_MOUSEBUTTONUP:
+      if (event.button.button != SDL_BUTTON_LEFT || event.button.which == SDL_TOUCH_MOUSEID) return false;
+      if (!input.leftButtonUp) return false;
+      input.leftButtonUp(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+      return true;
     case SDL_QUIT:
       if (!input.closeRequested) return false;
       input.closeRequested();

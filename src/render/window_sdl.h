@@ -37,6 +37,7 @@ class WindowError : public std::runtime_error {
 // What the window reports while it handles OS events. Each callback may be empty.
 struct WindowInput {
   std::function<void(float windowX, float windowY)> leftButtonDown;  // window coordinates
+  std::function<void(float windowX, float windowY)> leftButtonUp;
   std::function<void()> closeRequested;
   std::function<void()> contentsLost;  // exposed or resized: the next frame must be drawn in full
 };

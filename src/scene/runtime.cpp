@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "scene/properties.h"
 
@@ -51,6 +52,17 @@ std::string Runtime::click(float windowX, float windowY) {
   std::string name = hit->object->name();
   callHandler(*hit->object);
   return name;
+}
+
+void Runtime::press(float windowX, float windowY) { pressed_ = hitTest(windowX, windowY); }
+
+std::string Runtime::release(float windowX, float windowY) {
+  const std::string pressed = std::exchange(pressed_, {});
+  if (pressed.empty()) return {};
+  const auto hit = scene::hitTest(scene, camera, windowX, windowY);
+  if (!hit || hit->object->name() != pressed) return {};
+  callHandler(*hit->object);
+  return pressed;
 }
 
 bool Runtime::clickObject(std::string_view object) {

@@ -41,9 +41,18 @@ class Runtime {
   // A mouse click at a window point: calls the handler of the object hit, if it has one (an object
   // without a handler swallows the click). Returns the name of the object hit, empty when none.
   std::string click(float windowX, float windowY);
+  // A click as a pointer makes it, in two halves: the press remembers the object under it and fires
+  // nothing; the release fires that object's handler only when it lands on the same object (a press
+  // on one object released over another, or over nothing, clicks nothing). A release returns the
+  // name of the object clicked, empty when none.
+  void press(float windowX, float windowY);
+  std::string release(float windowX, float windowY);
   // Calls the object's handler directly when it and its ancestors are visible; returns whether the
   // click was delivered. Throws std::invalid_argument for an unknown name.
   bool clickObject(std::string_view object);
+
+ private:
+  std::string pressed_;  // the object under the last press not yet released; empty when none
 };
 
 }  // namespace korvex::scene

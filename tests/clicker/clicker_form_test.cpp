@@ -264,6 +264,37 @@ TEST_F(ClickerFixture, APressWithinOneCaptureTickIsNotSeenAndTheStepKeepsWaiting
   EXPECT_EQ(form.ocr._plane8[0], (TAds{0, 0}));
 }
 
+TEST_F(ClickerFixture, AHeldPressIsCapturedOnceAndTheNextStepWaitsForARelease) {
+  // As on X11: the synthetic release after a capture does not let go of the user's physical button.
+  bool holding = false;
+  mouse->state().onCall = [&](const platform::MouseCall& c) {
+    if (c.kind == MouseCallKind::LeftUp && holding) mouse->setButton(true);
+  };
+  user.then([&] {
+    holding = true;
+    mouse->press({kCorners[0].X, kCorners[0].Y});
+  });
+  user.then([&] { mouse->setCursor({kCorners[1].X, kCorners[1].Y}); }, 300ms);  // dragged on, still down
+  user.then(
+      [&] {
+        EXPECT_EQ(form.ready_OCR, 1) << "point 1 is prompted and still waits after a second of holding";
+        EXPECT_EQ(form.ocr.x_mouse, -1);
+        holding = false;
+        mouse->setButton(false);
+      },
+      1000ms);
+  user.press(kCorners[1]);
+  user.then([&] {
+    EXPECT_EQ(form.ocr._plane8[0], kCorners[0]);
+    EXPECT_EQ(form.ocr._plane8[1], kCorners[1]) << "the new press filled point 1";
+    EXPECT_EQ(form.ready_OCR, 2);
+    rt.clickObject("KXP_logo");  // to profile 2 ...
+  });
+  for (int k = 0; k < 4; ++k) user.then([&] { rt.clickObject("KXP_logo"); });  // ... and round to off
+  rt.clickObject("KXP_logo");
+  EXPECT_EQ(form.reg_OCR, 0);
+}
+
 TEST_F(ClickerFixture, LogoClickDuringTheChipStepsAbandonsProfile1ForProfile2) {
   for (const TAds& c : kCorners) user.press(c);
   user.press(buttonAt(0));

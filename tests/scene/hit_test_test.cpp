@@ -157,5 +157,35 @@ TEST_F(HitTesting, ClickCallsTheHandlerOfTheObjectHitOnly) {
   EXPECT_EQ(log, (std::vector<std::string>{"back", "first", "replaced"}));
 }
 
+TEST_F(HitTesting, APressAndAReleaseClickOnlyWhenBothLandOnTheSameObject) {
+  SceneObject& left = facingPlane(rt.scene, "left", 0);
+  SceneObject& right = facingPlane(rt.scene, "right", 0);
+  left.position.x = -3;
+  right.position.x = 3;
+  std::vector<std::string> log;
+  left.onClick = [&] { log.push_back("left"); };
+  right.onClick = [&] { log.push_back("right"); };
+  const Vec2 l = rt.windowPointOf("left");
+  const Vec2 l2 = rt.windowPointOf("left", 1, 0.5f);
+  const Vec2 r = rt.windowPointOf("right");
+
+  rt.press(l.x, l.y);
+  EXPECT_TRUE(log.empty()) << "nothing fires on the press";
+  EXPECT_EQ(rt.release(l2.x, l2.y), "left") << "released elsewhere on the same object";
+  EXPECT_EQ(log, std::vector<std::string>{"left"});
+
+  struct Case {
+    const char* what;
+    Vec2 press, release;
+  };
+  for (const Case& c : {Case{"onto another object", l, r}, Case{"onto nothing", r, Vec2{5, 5}},
+                        Case{"from nothing onto an object", Vec2{5, 5}, r}}) {
+    rt.press(c.press.x, c.press.y);
+    EXPECT_EQ(rt.release(c.release.x, c.release.y), "") << c.what;
+  }
+  EXPECT_EQ(rt.release(r.x, r.y), "") << "a release without a press";
+  EXPECT_EQ(log, std::vector<std::string>{"left"});
+}
+
 }  // namespace
 }  // namespace korvex::scene

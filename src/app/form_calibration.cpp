@@ -10,6 +10,7 @@
 
 #include "app/tform1.h"
 #include "render/canvas.h"
+#include "session/messages.h"
 
 namespace korvex::app {
 
@@ -25,6 +26,10 @@ std::string picture(std::string_view item, int index) { return std::string(item)
 
 void TForm1::KXP_logoClick() {
   if (flag_podbor != 0) return;
+  if (!mouse_) {  // a calibration could never capture a click
+    ShowMessageAds(std::string(session::kNoMouse));
+    return;
+  }
   if (reg_OCR >= clicker::kProfileCount) {
     switchOffClicker();
   } else {
@@ -172,6 +177,7 @@ void TForm1::switchOffClicker() {
 
 // One capture tick of TimerOcr (100 ms) while a step waits.
 void TForm1::TimerOcrTimer() {
+  if (!mouse_) return;
   platform::ScreenPoint at = mouse_->cursorPos();
   ocr.x_cur = at.x;
   ocr.y_cur = at.y;

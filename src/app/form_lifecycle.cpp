@@ -5,7 +5,6 @@
 #include "app/layout.h"
 #include "app/tform1.h"
 #include "render/art.h"
-#include "platform/mouse_fake.h"
 #include "report/report_form.h"
 #include "report/session_id.h"
 #include "session/messages.h"
@@ -41,10 +40,13 @@ TForm1::TForm1(scene::Runtime& runtime, FormOptions options)
   render::paintArt(rt_.scene);  // before Form3DCreate keeps the clean copies of the drawn textures
   wireHandlers();
   rt_.loop.addTimer("Timer_bot_fly", 1000ms, true, [this] { Timer_bot_flyTimer(); });
-  mouse_ = options.mouse ? std::move(options.mouse) : std::make_shared<platform::FakeMouse>();
+  mouse_ = std::move(options.mouse);
   rt_.loop.addTimer("TimerOcr", 100ms, false, [this] { TimerOcrTimer(); });
   rt_.loop.addTimer("TimerGO", clicker::kDriverTick, false, [this] { TimerGOTimer(); });
+  rt_.loop.setCloseHandler([this] { Form3DClose(); });
 }
+
+TForm1::~TForm1() { rt_.loop.setCloseHandler({}); }
 
 void TForm1::wireHandlers() {
   for (int n = 0; n <= 36; ++n) obj("pln" + std::to_string(n)).onClick = [this, n] { plnClick(n); };
@@ -119,6 +121,8 @@ void TForm1::Form3DClose() {
   // The window is going: the job in hand is dropped too, so nothing is clicked after it.
   mouseDriver.kol_click = 0;
   rt_.loop.timer("TimerGO").setEnabled(false);
+  // A report post in flight is abandoned: nothing moves it on any more.
+  if (botNetTimer_ != nullptr) botNetTimer_->setEnabled(false);
   processMessages();
   animate("KXP_logo", "Position.Y", -9.9f, 0.5);
   obj("KXP_logo").bitmap = "ItemKX:0";

@@ -18,6 +18,7 @@ void TForm1::MOUSE_INTER_GO(std::string_view command, int kolclick) {
 }
 
 void TForm1::TimerGOTimer() {
+  if (!mouse_) return;
   mouseDriver.tick(
       *mouse_, reg_OCR, [this] { processMessages(); },
       [this] { rt_.loop.timer("TimerGO").setEnabled(false); });

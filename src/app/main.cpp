@@ -129,7 +129,12 @@ int main(int argc, char** argv) {
 
     // The real ports: the report posts to the statistics server, the clicker moves the real pointer.
     app::FormOptions options;
-    options.mouse = platform::makeSystemMouse();
+    std::string noMouse;
+    options.mouse = platform::makeSystemMouse(noMouse);
+    if (!options.mouse) {
+      std::cerr << "korvex: the clicker is off: " << noMouse << ".\n"
+                << "Korvex advises as usual, but cannot place bets with the mouse.\n";
+    }
     options.http = platform::makeCurlHttp();
     app::TForm1 form(runtime, std::move(options));
     render::forgetKeptArt();  // this process paints one scene only
@@ -140,10 +145,14 @@ int main(int argc, char** argv) {
                   render::GlRenderer::describeContext().c_str());
       std::fflush(stdout);
     }
-    form.Form3DCreate();
-    window->runUntilClosed();
+    // A close from the window manager runs Form3DClose at once, even inside a wait of
+    // Form3DCreate (its first report), and unwinds every wait.
+    try {
+      form.Form3DCreate();
+      window->runUntilClosed();
+    } catch (const scene::LoopClosed&) {
+    }
     if (measure) printFrameFigures(*window);
-    form.Form3DClose();
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "korvex: " << e.what() << "\n";

@@ -41,14 +41,16 @@ namespace korvex::app {
 struct FormOptions {
   int cBot_con = 1;                    // report posting on when greater than 0
   std::optional<unsigned> randomSeed;  // fixed seed for tests; otherwise std::random_device
-  std::shared_ptr<platform::MousePort> mouse = nullptr;  // the clicker's mouse; absent: a fake that moves nothing
+  std::shared_ptr<platform::MousePort> mouse = nullptr;  // the clicker's mouse; absent: the clicker stays off
   std::shared_ptr<platform::HttpPort> http = nullptr;  // the report's HTTP port; absent: no report is sent
   std::string RSS_host = {};  // statistics server base address; empty: the built-in one
 };
 
 class TForm1 {
  public:
+  // Installs Form3DClose as the loop's close handler (scene::EventLoop::requestClose).
   TForm1(scene::Runtime& runtime, FormOptions options = {});
+  ~TForm1();
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
 

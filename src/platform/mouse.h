@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace korvex::platform {
 
@@ -44,7 +45,7 @@ class MousePort {
 };
 
 // The real port of the platform the program was built for; nullptr when it cannot be had (no X
-// display, no XTest extension). Called once by main() before the window opens.
-std::shared_ptr<MousePort> makeSystemMouse();
+// display, no XTest extension), with the reason in `whyNot`. Called once by main() at start.
+std::shared_ptr<MousePort> makeSystemMouse(std::string& whyNot);
 
 }  // namespace korvex::platform

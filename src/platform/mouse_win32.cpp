@@ -78,7 +78,7 @@ class Win32Mouse final : public MousePort {
 
 }  // namespace
 
-std::shared_ptr<MousePort> makeSystemMouse() {
+std::shared_ptr<MousePort> makeSystemMouse(std::string& /*whyNot*/) {
   Win32MouseState s;
   s.perMonitorAware = declarePerMonitorDpiAwareness();
   return std::make_shared<Win32Mouse>(s);

@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <string>
+
 #include "platform/mouse.h"
 
 namespace korvex::platform {
@@ -63,12 +65,18 @@ class X11Mouse final : public MousePort {
 
 }  // namespace
 
-std::shared_ptr<MousePort> makeSystemMouse() {
+std::shared_ptr<MousePort> makeSystemMouse(std::string& whyNot) {
   X11MouseState s;
   s.display = XOpenDisplay(nullptr);
-  if (s.display == nullptr) return nullptr;
+  if (s.display == nullptr) {
+    const char* name = XDisplayName(nullptr);
+    whyNot = name != nullptr && *name != '\0' ? std::string("cannot open the X display ") + name
+                                               : std::string("no X display (DISPLAY is not set)");
+    return nullptr;
+  }
   int eventBase = 0, errorBase = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(s.display, &eventBase, &errorBase, &major, &minor)) {
+    whyNot = std::string("the X display ") + DisplayString(s.display) + " has no XTest extension";
     XCloseDisplay(s.display);
     return nullptr;
   }

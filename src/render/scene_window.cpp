@@ -24,7 +24,7 @@ SceneWindow::SceneWindow(scene::Runtime& runtime, const WindowSpec& spec)
     const scene::Vec2 p = toClientArea(x, y, window_->windowWidth(), window_->windowHeight(), runtime_.camera);
     runtime_.loop.post([this, p] { runtime_.release(p.x, p.y); });
   };
-  input_.closeRequested = [this] { closeRequested_ = true; };
+  input_.closeRequested = [this] { runtime_.loop.requestClose(); };
   input_.contentsLost = [this] { contentsLost_ = true; };
   runtime_.loop.setIdleWait([this](scene::Duration timeout) {
     // A handler is waiting: keep the window drawn and listening until the loop's deadline.
@@ -103,13 +103,16 @@ std::optional<scene::Duration> SceneWindow::timeUntilWork() const {
 }
 
 void SceneWindow::runUntilClosed() {
-  while (!closeRequested_) {
-    runtime_.loop.processMessages();
-    drawIfChanged();
-    if (closeRequested_) break;
-    const auto wait = timeUntilWork();
-    if (wait && wait->count() == 0) continue;
-    waitForInput(wait);
+  try {
+    while (!runtime_.loop.closed()) {
+      runtime_.loop.processMessages();
+      drawIfChanged();
+      const auto wait = timeUntilWork();
+      if (wait && wait->count() == 0) continue;
+      waitForInput(wait);
+    }
+  } catch (const scene::LoopClosed&) {
+    // closed from inside a handler's wait: the close handler has run
   }
 }
 

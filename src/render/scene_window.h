@@ -38,10 +38,11 @@ class SceneWindow {
   // contents, unless the frame pacer holds it back for a moment; returns whether it drew.
   bool drawIfChanged();
 
-  // Runs the event loop until the close button is pressed: due work, then a frame when something
-  // changed, then a wait for input no longer than the time until the loop's next work.
+  // Runs the event loop until the window manager closes the window: due work, then a frame when
+  // something changed, then a wait for input no longer than the time until the loop's next work.
+  // A close runs the loop's close handler at once (scene::EventLoop::requestClose), wherever the
+  // program waits; a handler's wait then throws scene::LoopClosed to the caller of the handler.
   void runUntilClosed();
-  bool closeRequested() const { return closeRequested_; }
 
   const std::vector<FrameRecord>& frames() const { return frames_; }
   // Draws and shows the whole scene `count` times, each finished before the next; returns how
@@ -62,7 +63,6 @@ class SceneWindow {
   bool contentsLost_ = false;                       // the screen must be shown whole again
   bool framePending_ = false;                       // a possible change waits for the pacer
   FramePacer pacer_;
-  bool closeRequested_ = false;
   std::vector<FrameRecord> frames_;
 };
 

@@ -22,6 +22,7 @@ void EventLoop::post(Event event) {
 }
 
 bool EventLoop::runDue() {
+  if (closed_) throw LoopClosed();
   const Duration t = clock_.now();
   bool worked = animations_.step(t, post_);
   worked = timers_.postDue(t, post_) || worked;
@@ -32,6 +33,7 @@ bool EventLoop::runDue() {
     queue_.pop_front();
     worked = true;
     event();
+    if (closed_) throw LoopClosed();  // the event closed the loop: no handler goes on after it
   }
   return worked;
 }
@@ -67,7 +69,19 @@ void EventLoop::idleUntil(Duration deadline) {
   const Duration now = clock_.now();
   if (deadline <= now) return;
   if (idleWait_ && idleWait_(deadline - now)) return;
+  if (closed_) throw LoopClosed();  // closed during the wait: no sleeping out the rest of it
   clock_.waitUntil(deadline);
+}
+
+void EventLoop::requestClose() {
+  if (closing_) return;
+  closing_ = true;
+  queue_.clear();  // clicks and ticks that were waiting: the window is going
+  if (onClose_) {
+    const Event onClose = onClose_;
+    onClose();
+  }
+  closed_ = true;
 }
 
 void EventLoop::yield() {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,6 +16,13 @@
 #include "scene/timers.h"
 
 namespace korvex::scene {
+
+// Thrown out of every wait of a closed loop (yield, runUntil, advance, processMessages): it unwinds the
+// handlers that wait inside one another back to the loop's owner, which then ends the program.
+class LoopClosed : public std::exception {
+ public:
+  const char* what() const noexcept override { return "scene: the event loop was closed"; }
+};
 
 // How the loop idles when it has nothing to do. The window installs one that waits for OS input for
 // at most `timeout` and posts what arrives. It returns true when input ended the wait early; on
@@ -78,6 +86,14 @@ class EventLoop {
 
   void setIdleWait(IdleWait wait) { idleWait_ = std::move(wait); }
 
+  // Closing, as the window manager's close button asks for it. requestClose() drops the events not
+  // yet run, runs the close handler at once (it may still let due timers and animations run), then
+  // closes the loop: from then on every wait throws LoopClosed, wherever it is nested. A second
+  // request does nothing.
+  void setCloseHandler(Event onClose) { onClose_ = std::move(onClose); }
+  void requestClose();
+  bool closed() const { return closed_; }
+
  private:
   struct Queued {
     std::uint64_t seq;
@@ -96,6 +112,9 @@ class EventLoop {
   AnimationSet animations_;
   PostFn post_;
   IdleWait idleWait_;
+  Event onClose_;
+  bool closing_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace korvex::scene

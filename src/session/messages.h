@@ -13,6 +13,8 @@ inline constexpr std::string_view kTagline = "Modular Betting and Bankroll Analy
 inline constexpr std::string_view kExpertReview = "Expert review...";
 inline constexpr std::string_view kNewGame = "\xE2\x9C\xAA New game! Enter first spin...";  // "✪ New game! …"
 inline constexpr std::string_view kCheckConnection = "Check your internet connection...";
+// A logo click when the program could not take hold of the system mouse (no X display or no XTest).
+inline constexpr std::string_view kNoMouse = "Clicker unavailable: no access to the system mouse";
 
 inline std::string notConnectMessage() { return "Not connect to " + std::string(kProductHost); }
 inline std::string downloadMessage() { return "Download new version KX " + std::string(kProductHost); }

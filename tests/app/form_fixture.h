@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "app/tform1.h"
+#include "platform/mouse_fake.h"
 #include "scene/clock.h"
 #include "scene/runtime.h"
 
@@ -15,7 +17,8 @@ namespace korvex::app::testing {
 struct FormFixture : ::testing::Test {
   scene::VirtualClock clock;
   scene::Runtime rt{clock};
-  TForm1 form{rt, FormOptions{.cBot_con = 0, .randomSeed = 7}};
+  std::shared_ptr<platform::FakeMouse> mouse = std::make_shared<platform::FakeMouse>();
+  TForm1 form{rt, FormOptions{.cBot_con = 0, .randomSeed = 7, .mouse = mouse}};
 
   void SetUp() override { form.Form3DCreate(); }
 

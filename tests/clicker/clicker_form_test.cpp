@@ -142,6 +142,20 @@ using V = std::vector<std::string>;
 
 // --- Logo cycle and calibration ----------------------------------------------------------------
 
+TEST(ClickerWithoutMouse, ALogoClickSaysTheClickerIsUnavailableAndStartsNoCalibration) {
+  scene::VirtualClock clock;
+  scene::Runtime rt{clock};
+  TForm1 form{rt, FormOptions{.cBot_con = 0, .randomSeed = 7}};
+  form.Form3DCreate();
+  const std::string logo = rt.scene.at("KXP_logo").bitmap;
+  rt.clickObject("KXP_logo");
+  EXPECT_EQ(form.messageLine(), "Clicker unavailable: no access to the system mouse");
+  EXPECT_EQ(form.reg_OCR, 0);
+  EXPECT_EQ(form.ocr_busy, 0);
+  EXPECT_FALSE(rt.loop.timer("TimerOcr").enabled());
+  EXPECT_EQ(rt.scene.at("KXP_logo").bitmap, logo);
+}
+
 TEST_F(ClickerFixture, LogoClickDuringAnExpertReviewChangesNothing) {
   form.flag_podbor = 1;
   rt.clickObject("KXP_logo");
@@ -321,8 +335,12 @@ TEST_F(ClickerFixture, LogoClickDuringTheChipStepsAbandonsProfile1ForProfile2) {
 
 TEST_F(ClickerFixture, ClosingTheWindowMidCalibrationEndsItWithoutPlacementOrHang) {
   for (int k = 0; k < 4; ++k) user.press(kCorners[static_cast<std::size_t>(k)]);
-  user.then([&] { form.Form3DClose(); });
-  rt.clickObject("KXP_logo");
+  user.then([&] { rt.loop.requestClose(); });  // the window manager's close
+  EXPECT_THROW(rt.clickObject("KXP_logo"), scene::LoopClosed) << "the step's wait ends at the close";
+  const std::size_t callsAtClose = mouse->calls().size();
+  mouse->press({1, 1});  // further presses are no calibration points
+  EXPECT_THROW(rt.loop.advance(2s), scene::LoopClosed);
+  EXPECT_EQ(mouse->calls().size(), callsAtClose);
   EXPECT_EQ(form.reg_OCR, 0);
   EXPECT_EQ(form.ready_OCR, 0);
   EXPECT_EQ(form.ocr_busy, 0);
@@ -533,15 +551,15 @@ TEST_F(ClickerFixture, LogoClickDuringAChipClickStartsNoCellJobOnWipedPositions)
 TEST_F(ClickerFixture, ClosingTheWindowDuringAPlacementClicksNothingMore) {
   calibrated(2);
   advise({{4, 4}, {17, 4}, {32, 5}});
-  user.then([&] { form.Form3DClose(); }, 1100ms);
-  form.placementCheck();
+  user.then([&] { rt.loop.requestClose(); }, 1100ms);
+  EXPECT_THROW(form.placementCheck(), scene::LoopClosed);
   const std::size_t total = mouse->clicks().size();
   EXPECT_LT(total, 11u) << "stopped partway";
   EXPECT_GT(total, 0u);
   EXPECT_EQ(form.ocr_busy, 0);
   EXPECT_EQ(form.reg_OCR, 0);
   EXPECT_FALSE(rt.loop.timer("TimerGO").enabled());
-  rt.loop.advance(5s);
+  EXPECT_THROW(rt.loop.advance(5s), scene::LoopClosed);
   EXPECT_EQ(mouse->clicks().size(), total);
 }
 

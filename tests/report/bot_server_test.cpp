@@ -144,6 +144,32 @@ TEST_F(BotServerTest, SceneKeepsAnimatingAndTabsStayShutWhileThePostIsInFlight) 
   EXPECT_EQ(form.botMainMenu, 1) << "open again once the reply passed";
 }
 
+TEST_F(BotServerTest, ClosingTheWindowAbandonsAPostInFlightAndTheRetryPause) {
+  struct Case {
+    const char* when;
+    ScriptedReply first;  // the close comes half a second after the first post started
+  };
+  ScriptedReply hanging = ok(kVersion);
+  hanging.pumps = 3000;  // half a minute of network ticks
+  ScriptedReply failing = hanging;
+  failing.reply = {.ok = false, .status = 0, .body = {}, .error = "connection refused"};
+  failing.pumps = 1;  // fails at once: the one-second pause before the next attempt follows
+  for (const Case& c : {Case{"during the post", hanging}, Case{"during the retry pause", failing}}) {
+    SCOPED_TRACE(c.when);
+    scene::VirtualClock caseClock;
+    scene::Runtime caseRt{caseClock};
+    auto caseHttp = std::make_shared<FakeHttp>();
+    TForm1 caseForm{caseRt, FormOptions{.cBot_con = 1, .randomSeed = 7, .http = caseHttp}};
+    caseHttp->push(c.first);
+    caseHttp->push(hanging);
+    caseRt.loop.addTimer("WindowManager", 500ms, true, [&] { caseRt.loop.requestClose(); });
+    EXPECT_THROW(caseForm.Form3DCreate(), scene::LoopClosed);
+    EXPECT_EQ(caseRt.loop.now(), scene::Duration(500ms)) << "the exit waits for no reply";
+    EXPECT_EQ(caseHttp->posts().size(), 1u) << "no attempt after the close";
+    EXPECT_FALSE(caseRt.loop.timer("TimerBotNet").enabled());
+  }
+}
+
 TEST_F(BotServerTest, AfterAnotherVersionTheTabsStayShutUntilAReportPasses) {
   http->replyWith("v 18.1.2022-Ab3dE5f");
   form.bot_server();

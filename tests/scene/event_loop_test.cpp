@@ -210,5 +210,35 @@ TEST_F(Loop, TheIdleHookIsAskedToWaitForTheNextDeadlineAndCanDeliverInput) {
   EXPECT_EQ(loop.timeUntilWork(), std::nullopt);  // only outside input can bring work now
 }
 
+TEST_F(Loop, ACloseRequestedInsideNestedWaitsRunsTheHandlerOnceAndUnwindsEveryWait) {
+  std::vector<std::string> log;
+  loop.setCloseHandler([&] {
+    log.push_back("close");
+    loop.processMessages();  // the handler may still let due work run
+  });
+  loop.addTimer("TimerOcr", 100ms, true, [&] { log.push_back("tick"); });
+  bool outerLeft = false;
+  // An outer handler waits for ever; inside its wait a second one waits too; the close comes from
+  // the idle hook, as the window delivers it, and a click queued behind it never runs.
+  loop.post([&] {
+    loop.post([&] {
+      loop.post([&] { log.push_back("queued click"); });
+      loop.requestClose();
+      loop.requestClose();
+      log.push_back("after close");  // the requester itself returns; its next wait throws
+      loop.runUntil([] { return false; }, 1h);
+      log.push_back("inner wait returned");
+    });
+    loop.runUntil([] { return false; }, 1h);
+    outerLeft = true;
+  });
+  EXPECT_THROW(loop.yield(), LoopClosed);
+  EXPECT_FALSE(outerLeft);
+  EXPECT_EQ(log, (std::vector<std::string>{"close", "after close"}));
+  EXPECT_TRUE(loop.closed());
+  EXPECT_THROW(loop.processMessages(), LoopClosed);
+  EXPECT_THROW(loop.advance(1s), LoopClosed);
+}
+
 }  // namespace
 }  // namespace korvex::scene

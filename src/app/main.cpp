@@ -1,10 +1,14 @@
 // korvex: the program. Opens the window, builds the main window object on a scene runtime with the
 // real clock, raises the window's create event, runs the event loop until the window is closed,
 // then raises the close event.
-//   korvex [--measure]   --measure prints start-up and frame figures on standard output
+//   korvex [--server URL] [--measure]
+//     --server URL  the statistics server's base address (http or https); without it the
+//                   environment variable KORVEX_SERVER, else the address the build was made with
+//     --measure     prints start-up and frame figures on standard output
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -19,6 +23,8 @@
 #include "platform/http.h"
 #include "platform/mouse.h"
 #include "render/art.h"
+#include "report/report_form.h"
+#include "report/server_address.h"
 #include "render/gl_renderer.h"
 #include "render/scene_window.h"
 #include "scene/clock.h"
@@ -103,13 +109,22 @@ void printFrameFigures(render::SceneWindow& window) {
 
 int main(int argc, char** argv) {
   bool measure = false;
+  const char* serverArgument = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--measure") == 0) {
       measure = true;
+    } else if (std::strcmp(argv[i], "--server") == 0 && i + 1 < argc) {
+      serverArgument = argv[++i];
     } else {
-      std::cerr << "usage: korvex [--measure]\n";
+      std::cerr << "usage: korvex [--server URL] [--measure]\n";
       return 2;
     }
+  }
+  const report::ServerAddress server =
+      report::chooseServerAddress(serverArgument, std::getenv("KORVEX_SERVER"), report::builtInRssHost());
+  if (!server.ok()) {
+    std::cerr << "korvex: " << server.error << "\n";
+    return 2;
   }
   try {
     scene::SteadyClock clock;
@@ -136,6 +151,7 @@ int main(int argc, char** argv) {
                 << "Korvex advises as usual, but cannot place bets with the mouse.\n";
     }
     options.http = platform::makeCurlHttp();
+    options.RSS_host = server.base;
     app::TForm1 form(runtime, std::move(options));
     render::forgetKeptArt();  // this process paints one scene only
     window->drawIfChanged();  // the scene in its start state, before the create event runs

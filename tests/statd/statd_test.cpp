@@ -9,9 +9,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "stat_server.h"
 
@@ -240,22 +243,83 @@ TEST(StatdStore, ReopeningTheFileKeepsEveryReport) {
 }
 
 // The real binary: answers, then stops on SIGTERM with exit code 0 and the report on disk.
+TEST_F(ServerTest, ASecondServerOnTheSamePortIsRefusedWithAMessageNamingThePort) {
+  const std::string port = std::to_string(server.port());
+  StatServer second{StatOptions{.bind = "127.0.0.1", .port = server.port(), .db = tempDb() + "2", .currentVersion = "x"}};
+  try {
+    second.bind();
+    FAIL() << "bound a port another server listens on";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("127.0.0.1:" + port), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("another process already listens on port " + port), std::string::npos)
+        << e.what();
+  }
+  // The first one still gets every report.
+  auto r = client().Post(kPath, report("Still1"), kForm);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+}
+
+// The real binary, its standard error on a pipe.
+struct StatdProcess {
+  pid_t pid = -1;
+  int err = -1;
+
+  explicit StatdProcess(const std::vector<std::string>& args) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      dup2(fds[1], 2);
+      close(fds[0]);
+      std::vector<char*> argv{const_cast<char*>(KORVEX_STATD_BIN)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(KORVEX_STATD_BIN, argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    err = fds[0];
+  }
+  ~StatdProcess() {
+    if (pid > 0 && !exited) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
+    if (err >= 0) close(err);
+  }
+  std::string readLine() const {
+    std::string line;
+    char ch = 0;
+    while (read(err, &ch, 1) == 1 && ch != '\n') line += ch;
+    return line;
+  }
+  // The exit status once the process has ended, waiting at most 10 s; nullopt while it runs.
+  std::optional<int> waitExit() {
+    int status = 0;
+    for (int i = 0; i < 1000; ++i) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        exited = true;
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+  }
+  // Whether the process has SIGTERM blocked already (it blocks it first thing in main).
+  bool blocksSigterm() const {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+    }
+    return false;
+  }
+  bool exited = false;
+};
+
 TEST(StatdBinary, StopsCleanlyOnSigterm) {
   const std::string db = tempDb();
-  int err[2];
-  ASSERT_EQ(pipe(err), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(err[1], 2);
-    close(err[0]);
-    execl(KORVEX_STATD_BIN, KORVEX_STATD_BIN, "--port", "0", "--db", db.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(err[1]);
-  std::string line;
-  char ch = 0;
-  while (read(err[0], &ch, 1) == 1 && ch != '\n') line += ch;
+  StatdProcess statd({"--port", "0", "--db", db});
+  ASSERT_GT(statd.pid, 0);
+  const std::string line = statd.readLine();
   const auto colon = line.rfind(':', line.find(", database"));
   ASSERT_NE(colon, std::string::npos) << line;
   const int port = std::stoi(line.substr(colon + 1));
@@ -266,20 +330,39 @@ TEST(StatdBinary, StopsCleanlyOnSigterm) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->body, "v 17.4.2021-Qm7tW2p");
 
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  int status = 0;
-  pid_t done = 0;
-  for (int i = 0; i < 1000 && done == 0; ++i) {  // bounded: 10 s
-    done = waitpid(pid, &status, WNOHANG);
-    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (done == 0) kill(pid, SIGKILL), waitpid(pid, &status, 0);
-  ASSERT_EQ(done, pid) << "still running after SIGTERM";
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  close(err[0]);
+  ASSERT_EQ(kill(statd.pid, SIGTERM), 0);
+  const auto status = statd.waitExit();
+  ASSERT_TRUE(status) << "still running after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
   ReportStore store(db);
   EXPECT_EQ(store.count(), 1);
+}
+
+TEST(StatdBinary, ASignalDuringStartUpIsNotLost) {
+  for (int sig : {SIGTERM, SIGINT, SIGTERM, SIGINT, SIGTERM, SIGINT}) {
+    StatdProcess statd({"--port", "0", "--db", tempDb()});
+    ASSERT_GT(statd.pid, 0);
+    for (int i = 0; i < 2000 && !statd.blocksSigterm(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    ASSERT_EQ(kill(statd.pid, sig), 0);  // as early as it can take it: while it opens its database and binds
+    const auto status = statd.waitExit();
+    ASSERT_TRUE(status) << "signal " << sig << " was lost: the server kept running";
+    EXPECT_TRUE(WIFEXITED(*status)) << "killed instead of a clean stop";
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+  }
+}
+
+TEST(StatdBinary, APortInUseEndsItWithAnErrorNamingThePort) {
+  StatServer first{StatOptions{.bind = "127.0.0.1", .port = 0, .db = tempDb(), .currentVersion = "x"}};
+  const std::string port = std::to_string(first.start());
+  StatdProcess statd({"--port", port, "--db", tempDb() + "2"});
+  ASSERT_GT(statd.pid, 0);
+  const std::string line = statd.readLine();
+  const auto status = statd.waitExit();
+  ASSERT_TRUE(status) << "it went on running beside the first server";
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_NE(WEXITSTATUS(*status), 0);
+  EXPECT_NE(line.find("127.0.0.1:" + port), std::string::npos) << line;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 //   korvex-statd [--port N] [--bind ADDRESS] [--db FILE] [--current-version TEXT]
 // Stores every report in the SQLite file (created with its schema when absent) and answers each
 // with the current version string. Stops cleanly on SIGINT or SIGTERM.
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -26,6 +28,16 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The signals are taken by one waiting thread; every other thread (the server's workers too,
+  // which inherit this mask) never sees them. Blocked first thing, so one that comes while the
+  // server starts up waits for that thread instead of killing the process half-way.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
   korvex::statd::StatOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -51,27 +63,25 @@ int main(int argc, char** argv) {
     }
   }
 
-  // The signals are taken by one waiting thread; every other thread (the server's workers too,
-  // which inherit this mask) never sees them.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-
   try {
     korvex::statd::StatServer server(options);
     const int port = server.bind();
+    std::atomic<bool> runEnded{false};
     std::thread waiter([&] {
       int sig = 0;
       sigwait(&stopSignals, &sig);
-      server.stop();
+      // The server ignores stop() until it runs: a signal that came before run() began is
+      // repeated as a stop() until run() has returned.
+      while (!runEnded.load()) {
+        server.stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
     });
     std::cerr << "korvex-statd: listening on http://" << options.bind << ":" << port << ", database "
               << options.db << "\n";
     server.run();
     // Ended by a signal or by a failure of the listening socket: release the waiter either way.
+    runEnded = true;
     pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();
     std::cerr << "korvex-statd: stopped with " << server.store().count() << " reports stored\n";

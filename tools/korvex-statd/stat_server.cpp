@@ -1,11 +1,14 @@
 #include "stat_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <map>
@@ -168,6 +171,12 @@ std::optional<std::string> sessionCookie(std::string_view header) {
 
 StatServer::StatServer(StatOptions options)
     : options_(std::move(options)), store_(options_.db), http_(std::make_unique<httplib::Server>()) {
+  // SO_REUSEADDR only. The library's default adds SO_REUSEPORT, with which a second server on the
+  // same port starts "listening" too and the kernel splits the reports between two databases.
+  http_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   routes();
 }
 
@@ -265,8 +274,14 @@ int StatServer::bind() {
     port_ = http_->bind_to_any_port(options_.bind);
     if (port_ < 0) throw std::runtime_error("cannot listen on " + options_.bind);
   } else {
+    errno = 0;
     if (!http_->bind_to_port(options_.bind, options_.port)) {
-      throw std::runtime_error("cannot listen on " + options_.bind + ":" + std::to_string(options_.port));
+      const std::string why = errno == EADDRINUSE ? "another process already listens on port " +
+                                                        std::to_string(options_.port)
+                              : errno != 0 ? std::strerror(errno)
+                                           : "the address is not available";
+      throw std::runtime_error("cannot listen on " + options_.bind + ":" + std::to_string(options_.port) +
+                               ": " + why);
     }
     port_ = options_.port;
   }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -69,6 +70,13 @@ struct Sample {
   Rgb expected;
 };
 
+// Share of samples whose seen colour is within `tolerance` of the expected one.
+double agreement(const std::vector<Sample>& samples, int tolerance) {
+  if (samples.empty()) return 0;
+  const auto good = std::count_if(samples.begin(), samples.end(), [&](const auto& s) { return near(s.seen, s.expected, tolerance); });
+  return static_cast<double>(good) / static_cast<double>(samples.size());
+}
+
 // The real program and its headless twin.
 class KorvexWindow : public ::testing::Test {
  protected:
@@ -78,19 +86,20 @@ class KorvexWindow : public ::testing::Test {
     for (const char* tool : {"xdotool", "import", "convert"}) {
       ASSERT_FALSE(findOnPath(tool).empty()) << tool << " is missing: bash scripts/install-deps.sh installs it";
     }
-    server_ = std::make_unique<XServer>(xvfb);
-    dir_ = shotsDir();
+    xvfb_ = xvfb;
+    dir_ = shotsDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    mkdir(dir_.c_str(), 0755);
     // The program reports to its statistics server at start and keeps its views closed until the
-    // reply names its version: run one (one already answering on the port serves as well).
-    statd_ = std::make_unique<Child>(KORVEX_STATD_BIN,
-                                     std::vector<std::string>{"--port", "8017", "--db", dir_ + "/statd.db"},
-                                     server_->display(), dir_ + "/statd.log");
-    ASSERT_TRUE(waitForLoopbackPort(8017, 10s)) << "korvex-statd did not start";
+    // reply names its version: the test runs one of its own on a free port.
+    statd_ = std::make_unique<StatdServer>(KORVEX_STATD_BIN, dir_);
   }
 
-  void startProgram(const std::map<std::string, std::string>& env = {}) {
-    log_ = dir_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
-    program_ = std::make_unique<Child>(KORVEX_BIN, std::vector<std::string>{}, server_->display(), log_, env);
+  // `xvfbArgs`: more options for the X server (for example one that turns an extension off).
+  void startProgram(const std::map<std::string, std::string>& env = {}, const std::vector<std::string>& xvfbArgs = {}) {
+    server_ = std::make_unique<XServer>(xvfb_, "1024x768x24", xvfbArgs);
+    log_ = dir_ + "/korvex.log";
+    program_ = std::make_unique<Child>(KORVEX_BIN, std::vector<std::string>{"--server", statd_->url()},
+                                       server_->display(), log_, env);
     const auto found = findWindow(server_->display(), kCaption, 20s);
     ASSERT_TRUE(found) << "the korvex window did not appear; its log: " << log();
     window_ = *found;
@@ -114,18 +123,32 @@ class KorvexWindow : public ::testing::Test {
 
   float scale() const { return static_cast<float>(window_.width) / 600.0f; }
 
-  // Clicks the object at its local point in both programs; the twin confirms it is what a click
-  // there reaches.
-  void click(const std::string& object, float localX = 0, float localY = 0) {
+  // Clicks the object at its local point in both programs, the button held `hold` as a person
+  // holds it; the twin confirms it is what a click there reaches.
+  // `sentToWindow`: the press and release go to the window as sent events (XSendEvent) instead of
+  // through the XTest extension, for a server without it.
+  void click(const std::string& object, float localX = 0, float localY = 0,
+             std::chrono::milliseconds hold = 150ms, bool twinToo = true, bool sentToWindow = false) {
     const scene::Vec2 p = twin_.windowPointOf(object, localX, localY);
     ASSERT_EQ(twin_.hitTest(p.x, p.y), object) << "the point chosen for " << object << " reaches something else";
     const int x = static_cast<int>(std::lround(p.x * scale()));
     const int y = static_cast<int>(std::lround(p.y * scale()));
-    ASSERT_TRUE(shell(server_->display(), "xdotool mousemove --window " + std::to_string(window_.id) + " " +
-                                              std::to_string(x) + " " + std::to_string(y) + " click 1"))
+    const std::string id = std::to_string(window_.id);
+    const std::string to = sentToWindow ? " --window " + id : "";
+    ASSERT_TRUE(shell(server_->display(), "xdotool mousemove --window " + id + " " + std::to_string(x) + " " +
+                                              std::to_string(y) + " mousedown" + to + " 1 sleep " +
+                                              std::to_string(static_cast<double>(hold.count()) / 1000) +
+                                              " mouseup" + to + " 1"))
         << "xdotool could not click";
-    twin_.click(p.x, p.y);
+    if (twinToo) twin_.click(p.x, p.y);
     settle();
+  }
+
+  // Whether a disc button shows: the screenshot agrees with its art where it is the front object.
+  void expectButtonShows(const Image& image, const std::string& button) const {
+    const auto samples = samplesOf(image, button);
+    ASSERT_GT(samples.size(), 20u) << button << " lies in the window";
+    EXPECT_GT(agreement(samples, 45), 0.75) << button << " is drawn, not only clickable";
   }
 
   Image screenshot(const std::string& name) {
@@ -209,23 +232,17 @@ class KorvexWindow : public ::testing::Test {
     return filled;
   }
 
-  std::unique_ptr<XServer> server_;
+  std::string xvfb_;
   std::string dir_;
   std::string log_;
-  std::unique_ptr<Child> statd_;  // declared before the program, so it stops after it
+  std::unique_ptr<StatdServer> statd_;  // declared before the program, so it stops after it
+  std::unique_ptr<XServer> server_;
   std::unique_ptr<Child> program_;
   WindowGeometry window_;
   scene::VirtualClock clock_;
   scene::Runtime twin_{clock_};
   std::unique_ptr<app::TForm1> form_;
 };
-
-// Share of samples whose seen colour is within `tolerance` of the expected one.
-double agreement(const std::vector<Sample>& samples, int tolerance) {
-  if (samples.empty()) return 0;
-  const auto good = std::count_if(samples.begin(), samples.end(), [&](const auto& s) { return near(s.seen, s.expected, tolerance); });
-  return static_cast<double>(good) / static_cast<double>(samples.size());
-}
 
 TEST_F(KorvexWindow, SpinsTabNumberCellsStatusBandAndBetsPaper) {
   startProgram();
@@ -250,6 +267,7 @@ TEST_F(KorvexWindow, SpinsTabNumberCellsStatusBandAndBetsPaper) {
   }();
   EXPECT_NE(twin_.hitTest(tabEdgePoint.x, tabEdgePoint.y), "btnSpins");
   EXPECT_TRUE(near(pixel(start, tabEdgePoint), kBackground, 6)) << "the inactive tab leaves the point uncovered";
+  expectButtonShows(start, "btnRight");
 
   // 2. The spins tab: the table with its cells comes up and the tab grows.
   click("btnSpins");
@@ -275,6 +293,7 @@ TEST_F(KorvexWindow, SpinsTabNumberCellsStatusBandAndBetsPaper) {
   ASSERT_EQ(form_->botMainMenu, 1) << "no advice yet, the spins view stays";
   const Image three = screenshot("3-three-spins");
   EXPECT_EQ(statusSlotsShown(three, start), 3) << "the three spins on the band";
+  for (const char* button : {"btnAdd", "btnNext", "btnDel"}) expectButtonShows(three, button);
   EXPECT_NE(form_->messageLine(), "Modular Betting and Bankroll Analysis system");
 
   // 4. A fourth spin brings advice: the bets view comes up with the bet list on its paper.
@@ -294,8 +313,72 @@ TEST_F(KorvexWindow, SpinsTabNumberCellsStatusBandAndBetsPaper) {
   EXPECT_GT(inkSeen * 10, ink * 7) << "the text shows where it is drawn";
   EXPECT_EQ(statusSlotsShown(bets, start), 4) << "the fourth spin joins the band";
 
-  // 5. A close request (SIGTERM arrives as a quit event) runs the close event and ends the program.
-  EXPECT_EQ(program_->stop(), 0) << log();
+  // 5. The window manager's close ends the program at once.
+  ASSERT_TRUE(askWindowToClose(server_->display(), window_.id));
+  EXPECT_EQ(program_->waitExit(2s), std::optional<int>(0)) << log();
+}
+
+// A press on one object released over another clicks nothing; a logo click held 300 ms opens the
+// clicker's first profile and its prompt waits for the first point, not the click that opened it.
+TEST_F(KorvexWindow, AClickIsAPressAndAReleaseOverTheSameObject) {
+  startProgram();
+  const std::string spins = "btnSpins";
+  const scene::Vec2 from = twin_.windowPointOf(spins);
+  const scene::Vec2 to = twin_.windowPointOf("btnBets");
+  auto at = [&](scene::Vec2 p) {
+    return std::to_string(std::lround(p.x * scale())) + " " + std::to_string(std::lround(p.y * scale()));
+  };
+  const std::string id = std::to_string(window_.id);
+  ASSERT_TRUE(shell(server_->display(), "xdotool mousemove --window " + id + " " + at(from) +
+                                            " mousedown 1 sleep 0.2 mousemove --window " + id + " " + at(to) +
+                                            " sleep 0.1 mouseup 1"));
+  settle();
+  const Image afterDrag = screenshot("drag-between-tabs");
+  EXPECT_GT(agreement(samplesOf(afterDrag, "tableAtoms"), 40), 0.85) << "the dashboard is still up";
+
+  // The logo, held 300 ms: profile 1 starts and prompts for point 0 (its picture 1).
+  click("KXP_logo", 0, 0, 300ms, false);
+  std::this_thread::sleep_for(1500ms);  // the prompt panel slides in
+  const Image prompt = screenshot("logo-held-300ms");
+  scene::SceneObject& panel = twin_.scene.at("plnOCR");
+  panel.position.x = 0.5f;  // where the panel rests once slid in
+  scene::SceneObject& picture = twin_.scene.at("plnImgClick");
+  picture.visible = true;
+  picture.scale = {0.25f, 0.35f, 1};
+  auto agreementWith = [&](const std::string& image) {
+    twin_.scene.texture("matNowClick").assign(twin_.scene.images.at(image).bitmap);
+    return agreement(samplesOf(prompt, "plnImgClick"), 40);
+  };
+  const double point0 = agreementWith("ItemProfit:1");
+  const double point1 = agreementWith("ItemProfit:2");
+  EXPECT_GT(point0, 0.85) << "the prompt shows the first point's picture";
+  EXPECT_GT(point0, point1 + 0.02) << "and not the second's: the logo click was no calibration point";
+}
+
+// Without the XTest extension there is no system mouse to click with: korvex says so at start and
+// a logo click explains it on the message line instead of starting a calibration.
+TEST_F(KorvexWindow, WithoutXTestTheClickerIsOffAndTheLogoSaysWhy) {
+  startProgram({}, {"-extension", "XTEST"});
+  EXPECT_NE(log().find("the clicker is off"), std::string::npos) << log();
+  const Image before = screenshot("no-xtest-before");
+  click("KXP_logo", 0, 0, 200ms, true, true);
+  const Image after = screenshot("no-xtest-after");
+  ASSERT_EQ(form_->messageLine(), "Clicker unavailable: no access to the system mouse");
+  auto changedPixels = [&](const std::string& object) {
+    const scene::SceneObject& o = twin_.scene.at(object);
+    const scene::Vec2 a = twin_.windowPointOf(object, -o.width / 2, -o.height / 2);
+    const scene::Vec2 b = twin_.windowPointOf(object, o.width / 2, o.height / 2);
+    int changed = 0;
+    for (int y = static_cast<int>(std::min(a.y, b.y) * scale()); y < static_cast<int>(std::max(a.y, b.y) * scale()); ++y) {
+      for (int x = static_cast<int>(std::min(a.x, b.x) * scale()); x < static_cast<int>(std::max(a.x, b.x) * scale()); ++x) {
+        if (!near(before.at(x, y), after.at(x, y), 30)) ++changed;
+      }
+    }
+    return changed;
+  };
+  EXPECT_GT(changedPixels("txtModuler"), 100) << "the message line shows the explanation";
+  EXPECT_LT(changedPixels("KXP_logo"), 50) << "the logo keeps its picture: no profile started";
+  EXPECT_TRUE(program_->running()) << log();
 }
 
 // Where the platform cannot show part of a frame, the whole frame is swapped: the same picture.

@@ -11,11 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -33,7 +37,7 @@ std::string findOnPath(const std::string& name) {
   return {};
 }
 
-XServer::XServer(const std::string& xvfbPath, const std::string& screen) {
+XServer::XServer(const std::string& xvfbPath, const std::string& screen, const std::vector<std::string>& extraArgs) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("e2e: pipe failed");
   pid_ = fork();
@@ -47,8 +51,12 @@ XServer::XServer(const std::string& xvfbPath, const std::string& screen) {
       dup2(devnull, STDERR_FILENO);
     }
     const std::string fd = std::to_string(fds[1]);
-    execl(xvfbPath.c_str(), xvfbPath.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-          "-nolisten", "tcp", static_cast<char*>(nullptr));
+    std::vector<std::string> args{xvfbPath, "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(xvfbPath.c_str(), argv.data());
     _exit(127);
   }
   close(fds[1]);
@@ -92,6 +100,13 @@ Child::Child(const std::string& path, const std::vector<std::string>& args, cons
     }
     setenv("DISPLAY", display.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
+    const std::string xdg = logFile + ".xdg";
+    mkdir(xdg.c_str(), 0700);
+    for (const char* name : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+      const std::string folder = xdg + "/" + name;
+      mkdir(folder.c_str(), 0700);
+      setenv(name, folder.c_str(), 1);
+    }
     for (const auto& [k, v] : extraEnv) setenv(k.c_str(), v.c_str(), 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
@@ -126,8 +141,55 @@ int Child::stop(std::chrono::milliseconds grace) {
   return -1;
 }
 
+std::optional<int> Child::waitExit(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (running()) {
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return status_;
+}
+
 Child::~Child() {
   if (pid_ > 0) stop(std::chrono::milliseconds(2000));
+}
+
+StatdServer::StatdServer(const std::string& binary, const std::string& dir) {
+  // A fresh database, and no log of an earlier run to read a stale port from.
+  for (const char* file : {"/statd.log", "/statd.db", "/statd.db-wal", "/statd.db-shm"}) std::remove((dir + file).c_str());
+  child_ = std::make_unique<Child>(binary, std::vector<std::string>{"--port", "0", "--db", dir + "/statd.db"}, ":0",
+                                   dir + "/statd.log");
+  // It names the port it took on its first line: "korvex-statd: listening on http://127.0.0.1:N, …".
+  const std::string marker = "listening on http://127.0.0.1:";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (port_ == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::ifstream log(dir + "/statd.log");
+    const std::string text((std::istreambuf_iterator<char>(log)), {});
+    if (const auto at = text.find(marker); at != std::string::npos && text.find(',', at) != std::string::npos) {
+      port_ = std::atoi(text.c_str() + at + marker.size());
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  if (port_ <= 0 || !waitForLoopbackPort(port_, std::chrono::seconds(10))) {
+    throw std::runtime_error("e2e: korvex-statd did not start; see " + dir + "/statd.log");
+  }
+}
+
+bool askWindowToClose(const std::string& display, long window) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (x == nullptr) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = static_cast<Window>(window);
+  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const Status sent = XSendEvent(x, static_cast<Window>(window), False, NoEventMask, &event);
+  XSync(x, False);
+  XCloseDisplay(x);
+  return sent != 0;
 }
 
 std::optional<std::string> shell(const std::string& display, const std::string& command) {

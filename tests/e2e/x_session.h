@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ std::string findOnPath(const std::string& name);
 class XServer {
  public:
   // Throws std::runtime_error when Xvfb does not start.
-  explicit XServer(const std::string& xvfbPath, const std::string& screen = "1024x768x24");
+  explicit XServer(const std::string& xvfbPath, const std::string& screen = "1024x768x24",
+                   const std::vector<std::string>& extraArgs = {});
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
@@ -31,10 +33,12 @@ class XServer {
   std::string display_;
 };
 
-// A program started with DISPLAY set, its standard output and error in `logFile`; stopped with
-// SIGTERM (then SIGKILL) on destruction unless it has ended.
 // True once something accepts connections on 127.0.0.1:port within `limit`.
 bool waitForLoopbackPort(int port, std::chrono::milliseconds limit);
+
+// A program started with DISPLAY set, its standard output and error in `logFile`; stopped with
+// SIGTERM (then SIGKILL) on destruction unless it has ended. Its XDG folders (cache, config, data,
+// state) lie in a folder beside the log, so it never writes into the user's own.
 
 class Child {
  public:
@@ -47,11 +51,31 @@ class Child {
   bool running();
   // Sends SIGTERM and waits up to `grace` for the exit; returns the exit status (-1 when killed).
   int stop(std::chrono::milliseconds grace = std::chrono::milliseconds(5000));
+  // Waits up to `limit` for the program to end by itself; its exit status (-1 when a signal ended
+  // it), or nullopt while it still runs.
+  std::optional<int> waitExit(std::chrono::milliseconds limit);
 
  private:
   pid_t pid_ = -1;
   std::optional<int> status_;
 };
+
+// A korvex-statd of the test's own on a free loopback port (the player's default port is never
+// used), its database and log in `dir`. Throws std::runtime_error when it does not start.
+class StatdServer {
+ public:
+  StatdServer(const std::string& binary, const std::string& dir);
+  int port() const { return port_; }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  std::unique_ptr<Child> child_;
+  int port_ = 0;
+};
+
+// What a window manager sends when the user clicks a window's close button: a WM_DELETE_WINDOW
+// message of the WM_PROTOCOLS protocol. False when the display cannot be opened.
+bool askWindowToClose(const std::string& display, long window);
 
 // Runs a shell command with DISPLAY set; returns its standard output, or nullopt when it fails.
 std::optional<std::string> shell(const std::string& display, const std::string& command);

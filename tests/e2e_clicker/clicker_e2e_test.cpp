@@ -14,9 +14,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +26,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -91,15 +94,12 @@ class ClickerEndToEnd : public ::testing::Test {
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (apt-get install xvfb): end-to-end test skipped";
     ASSERT_FALSE(findOnPath("xdotool").empty()) << "xdotool is missing: bash scripts/install-deps.sh installs it";
     server_ = std::make_unique<XServer>(xvfb, "1280x800x24");
-    dir_ = KORVEX_E2E_CLICKER_DIR;
+    dir_ = std::string(KORVEX_E2E_CLICKER_DIR) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    mkdir(dir_.c_str(), 0755);
     std::remove(targetLog().c_str());
     // Korvex keeps its views closed until its statistics server has answered the version check at
-    // start: run one on the built-in port (one already answering there serves as well).
-    std::remove((dir_ + "/statd.db").c_str());
-    statd_ = std::make_unique<Child>(KORVEX_STATD_BIN,
-                                     std::vector<std::string>{"--port", "8017", "--db", dir_ + "/statd.db"},
-                                     server_->display(), dir_ + "/statd.log");
-    ASSERT_TRUE(waitForLoopbackPort(8017, 10s)) << "korvex-statd did not start";
+    // start: the test runs one of its own on a free port.
+    statd_ = std::make_unique<StatdServer>(KORVEX_STATD_BIN, dir_);
   }
 
   std::string targetLog() const { return dir_ + "/target-clicks.log"; }
@@ -131,19 +131,20 @@ class ClickerEndToEnd : public ::testing::Test {
     twin_.loop.advance(std::chrono::duration_cast<scene::Duration>(kSettle));
   }
 
-  // A click at `object` in Korvex; the twin checks the point reaches it and, unless `twinToo` is
-  // false, is clicked there too.
-  void click(const std::string& object, bool twinToo = true) {
+  // A click at `object` in Korvex, the button held `hold`; the twin checks the point reaches it
+  // and, unless `twinToo` is false, is clicked there too.
+  void click(const std::string& object, bool twinToo = true, std::chrono::milliseconds hold = 150ms) {
     const scene::Vec2 p = twin_.windowPointOf(object, 0, 0);
     ASSERT_EQ(twin_.hitTest(p.x, p.y), object) << "the point chosen for " << object << " reaches something else";
     const float scale = static_cast<float>(korvex_.width) / 600.0f;
     const int x = static_cast<int>(std::lround(p.x * scale));
     const int y = static_cast<int>(std::lround(p.y * scale));
     run("xdotool mousemove --window " + std::to_string(korvex_.id) + " " + std::to_string(x) + " " +
-        std::to_string(y) + " click 1");
+        std::to_string(y) + " mousedown 1 sleep " + seconds(hold) + " mouseup 1");
     if (twinToo) twin_.click(p.x, p.y);
     settle();
   }
+  static std::string seconds(std::chrono::milliseconds t) { return std::to_string(static_cast<double>(t.count()) / 1000); }
 
   void enterSpin(int n) {
     if (form_->botMainMenu != 1) click("btnSpins");
@@ -151,10 +152,85 @@ class ClickerEndToEnd : public ::testing::Test {
     click("pln" + std::to_string(n));
   }
 
-  // Presses the left button at a target point and holds it across several capture ticks.
-  void pressAndHold(int windowX, int windowY) {
+  // Presses the left button at a target point and holds it `hold`, as a person clicks (long
+  // enough for one capture tick or more).
+  void pressAndHold(int windowX, int windowY, std::chrono::milliseconds hold = 350ms) {
     run("xdotool mousemove " + std::to_string(target_.x + windowX) + " " + std::to_string(target_.y + windowY) +
-        " sleep 0.1 mousedown 1 sleep 0.35 mouseup 1 sleep 0.35");
+        " sleep 0.1 mousedown 1 sleep " + seconds(hold) + " mouseup 1 sleep 0.35");
+  }
+
+  // Both programs side by side: Korvex at the top left, reporting to the test's server, the target
+  // to its right; the twin started as Korvex was.
+  void startBoth() {
+    korvexProgram_ = std::make_unique<Child>(KORVEX_BIN, std::vector<std::string>{"--server", statd_->url()},
+                                             server_->display(), korvexLog());
+    const auto k = findWindow(server_->display(), kCaption, 20s);
+    ASSERT_TRUE(k) << "the korvex window did not appear; its log: " << contents(korvexLog());
+    korvex_ = moveWindow(kCaption, *k, 0, 0);
+    ASSERT_EQ(korvex_.x, 0);
+    ASSERT_EQ(korvex_.y, 0);
+    ASSERT_EQ(korvex_.width * 400, korvex_.height * 600);
+    ASSERT_LE(korvex_.width, kTargetX) << "the windows must not overlap";
+
+    targetProgram_ = std::make_unique<Child>(KORVEX_E2E_TARGET_BIN,
+                                             std::vector<std::string>{targetLog(), std::to_string(kTargetX),
+                                                                      std::to_string(kTargetY)},
+                                             server_->display(), dir_ + "/target.log");
+    const auto t = findWindow(server_->display(), layout::kTitle, 20s);
+    ASSERT_TRUE(t) << "the target window did not appear; its log: " << contents(dir_ + "/target.log");
+    target_ = moveWindow(layout::kTitle, *t, kTargetX, kTargetY);
+    ASSERT_EQ(target_.x, kTargetX);
+    ASSERT_EQ(target_.y, kTargetY);
+    ASSERT_EQ(target_.width, layout::kWidth);
+    ASSERT_EQ(target_.height, layout::kHeight);
+
+    form_ = std::make_unique<app::TForm1>(twin_, app::FormOptions{.randomSeed = 7u});
+    form_->Form3DCreate();
+    settle();
+  }
+
+  // The logo clicked up to the profile, each click held 300 ms (the twin is left uncalibrated:
+  // its calibration would wait for a press its mouse never reports).
+  void logoToProfile() {
+    for (int p = 1; p <= kProfile; ++p) click("KXP_logo", false, 300ms);
+  }
+
+  // The target's point for a calibration step.
+  std::array<int, 2> stepPoint(const clicker::CalibrationStep& step) const {
+    if (step.target == clicker::StepTarget::Corner) return layout::kCorners[static_cast<std::size_t>(step.slot)];
+    const clicker::CasinoProfile& profile = clicker::casinoProfile(kProfile);
+    const int chipCount = static_cast<int>(profile.chips.size());
+    const layout::Rect button =
+        step.slot < chipCount
+            ? layout::chip(step.slot)
+            : (profile.controls[static_cast<std::size_t>(step.slot - chipCount)] == "repeat" ? layout::kRepeat
+                                                                                                : layout::kClear);
+    return {button.centreX(), button.centreY()};
+  }
+
+  // Every calibration step pressed at its point, holds going round 150, 250 and 400 ms; returns
+  // the ten corners in screen pixels.
+  clicker::Plane8 calibrate() {
+    const std::array<std::chrono::milliseconds, 3> holds{150ms, 250ms, 400ms};
+    std::size_t k = 0;
+    clicker::Plane8 corners{};
+    for (const clicker::StepGroup& group : clicker::calibrationGroups(kProfile)) {
+      for (const clicker::CalibrationStep& step : group.steps) {
+        const auto [x, y] = stepPoint(step);
+        if (step.target == clicker::StepTarget::Corner) corners[static_cast<std::size_t>(step.slot)] = {target_.x + x, target_.y + y};
+        pressAndHold(x, y, holds[k++ % holds.size()]);
+        if (HasFatalFailure()) return corners;
+      }
+    }
+    std::this_thread::sleep_for(2500ms);  // the coordinate table's pause and the panel sliding away
+    twin_.loop.advance(std::chrono::duration_cast<scene::Duration>(2500ms));
+    return corners;
+  }
+
+  // The window manager's close: Korvex must be gone within 2 s, with exit status 0.
+  void closeKorvexAndExpectItGone() {
+    ASSERT_TRUE(askWindowToClose(server_->display(), korvex_.id));
+    EXPECT_EQ(korvexProgram_->waitExit(2s), std::optional<int>(0)) << contents(korvexLog());
   }
 
   // A screenshot of the whole screen into the build folder, for a look when something fails.
@@ -164,7 +240,7 @@ class ClickerEndToEnd : public ::testing::Test {
 
   std::unique_ptr<XServer> server_;
   std::string dir_;
-  std::unique_ptr<Child> statd_;  // declared before the programs, so it stops after them
+  std::unique_ptr<StatdServer> statd_;  // declared before the programs, so it stops after them
   std::unique_ptr<Child> korvexProgram_;
   std::unique_ptr<Child> targetProgram_;
   WindowGeometry korvex_;
@@ -175,67 +251,22 @@ class ClickerEndToEnd : public ::testing::Test {
 };
 
 TEST_F(ClickerEndToEnd, CalibratedOnTheTargetItPlacesTheAdvisedChipsInTheRightCells) {
-  // 1. Both programs, side by side: Korvex at the top left, the target to its right.
-  korvexProgram_ = std::make_unique<Child>(KORVEX_BIN, std::vector<std::string>{}, server_->display(), korvexLog());
-  const auto k = findWindow(server_->display(), kCaption, 20s);
-  ASSERT_TRUE(k) << "the korvex window did not appear; its log: " << contents(korvexLog());
-  korvex_ = moveWindow(kCaption, *k, 0, 0);
-  ASSERT_EQ(korvex_.x, 0);
-  ASSERT_EQ(korvex_.y, 0);
-  ASSERT_EQ(korvex_.width * 400, korvex_.height * 600);
-  ASSERT_LE(korvex_.width, kTargetX) << "the windows must not overlap";
-
-  targetProgram_ = std::make_unique<Child>(KORVEX_E2E_TARGET_BIN,
-                                           std::vector<std::string>{targetLog(), std::to_string(kTargetX),
-                                                                    std::to_string(kTargetY)},
-                                           server_->display(), dir_ + "/target.log");
-  const auto t = findWindow(server_->display(), layout::kTitle, 20s);
-  ASSERT_TRUE(t) << "the target window did not appear; its log: " << contents(dir_ + "/target.log");
-  target_ = moveWindow(layout::kTitle, *t, kTargetX, kTargetY);
-  ASSERT_EQ(target_.x, kTargetX);
-  ASSERT_EQ(target_.y, kTargetY);
-  ASSERT_EQ(target_.width, layout::kWidth);
-  ASSERT_EQ(target_.height, layout::kHeight);
-
-  form_ = std::make_unique<app::TForm1>(twin_, app::FormOptions{.randomSeed = 7u});
-  form_->Form3DCreate();
-  settle();
+  // 1. Both programs, side by side.
+  startBoth();
+  if (HasFatalFailure()) return;
 
   // 2. The first spins, before any calibration: whatever advice they bring is not placed.
   for (int n : kSpinsBefore) enterSpin(n);
   if (HasFatalFailure()) return;
 
-  // 3. The logo, clicked up to the profile (the twin is left uncalibrated: its calibration would
-  //    wait for a press its mouse never reports).
-  for (int p = 1; p <= kProfile; ++p) click("KXP_logo", false);
+  // 3. The logo, clicked up to the profile.
+  logoToProfile();
   if (HasFatalFailure()) return;
   shot("1-calibration-prompt");
 
   // 4. Every calibration step, pressed and held at the target's point.
-  const clicker::CasinoProfile& profile = clicker::casinoProfile(kProfile);
-  ASSERT_LE(profile.chips.size(), static_cast<std::size_t>(layout::kChipCount));
-  ASSERT_EQ(profile.controls.size(), 2u);
-  clicker::Plane8 corners{};
-  for (const clicker::StepGroup& group : clicker::calibrationGroups(kProfile)) {
-    for (const clicker::CalibrationStep& step : group.steps) {
-      if (step.target == clicker::StepTarget::Corner) {
-        const auto& c = layout::kCorners[static_cast<std::size_t>(step.slot)];
-        corners[static_cast<std::size_t>(step.slot)] = {target_.x + c[0], target_.y + c[1]};
-        pressAndHold(c[0], c[1]);
-      } else {
-        const int chipCount = static_cast<int>(profile.chips.size());
-        const layout::Rect button = step.slot < chipCount
-                                        ? layout::chip(step.slot)
-                                        : (profile.controls[static_cast<std::size_t>(step.slot - chipCount)] == "repeat"
-                                               ? layout::kRepeat
-                                               : layout::kClear);
-        pressAndHold(button.centreX(), button.centreY());
-      }
-      if (HasFatalFailure()) return;
-    }
-  }
-  std::this_thread::sleep_for(2500ms);  // the coordinate table's pause and the panel sliding away
-  twin_.loop.advance(std::chrono::duration_cast<scene::Duration>(2500ms));
+  const clicker::Plane8 corners = calibrate();
+  if (HasFatalFailure()) return;
   shot("2-calibrated");
   const std::size_t calibrationPresses = readPresses(targetLog()).size();
   EXPECT_EQ(calibrationPresses, 18u) << "the target saw each calibration press once";
@@ -330,9 +361,59 @@ TEST_F(ClickerEndToEnd, CalibratedOnTheTargetItPlacesTheAdvisedChipsInTheRightCe
   RecordProperty("placement_ticks", std::to_string(ticks));
   RecordProperty("implied_ticks_first_to_last", std::to_string(impliedTicks - 2));
 
-  // 7. Korvex and the target close on request.
-  EXPECT_EQ(korvexProgram_->stop(), 0) << contents(korvexLog());
+  // 7. Korvex closes through the window manager; the target on request.
+  closeKorvexAndExpectItGone();
   EXPECT_EQ(targetProgram_->stop(), 0) << contents(dir_ + "/target.log");
+}
+
+TEST_F(ClickerEndToEnd, AWindowManagerCloseDuringACalibrationEndsKorvexAtOnce) {
+  startBoth();
+  if (HasFatalFailure()) return;
+  logoToProfile();
+  if (HasFatalFailure()) return;
+  const auto groups = clicker::calibrationGroups(kProfile);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const auto [x, y] = stepPoint(groups[0].steps[k]);
+    pressAndHold(x, y, 250ms);
+  }
+  if (HasFatalFailure()) return;
+  closeKorvexAndExpectItGone();
+  // Korvex never clicked: the target saw the three presses of the user only.
+  EXPECT_EQ(readPresses(targetLog()).size(), 3u);
+}
+
+TEST_F(ClickerEndToEnd, AWindowManagerCloseDuringAPlacementStopsItsClicks) {
+  startBoth();
+  if (HasFatalFailure()) return;
+  for (int n : kSpinsBefore) enterSpin(n);
+  logoToProfile();
+  if (HasFatalFailure()) return;
+  calibrate();
+  if (HasFatalFailure()) return;
+  const std::size_t calibrationPresses = readPresses(targetLog()).size();
+  ASSERT_EQ(calibrationPresses, 18u);
+
+  // The last spin starts a placement of 15 presses (13 chips, 2 chip buttons), one every 200 ms or
+  // so; close after the third.
+  if (form_->botMainMenu != 1) click("btnSpins");
+  const scene::Vec2 p = twin_.windowPointOf("pln" + std::to_string(kLastSpin), 0, 0);
+  ASSERT_EQ(twin_.hitTest(p.x, p.y), "pln" + std::to_string(kLastSpin));
+  const float scale = static_cast<float>(korvex_.width) / 600.0f;
+  run("xdotool mousemove --window " + std::to_string(korvex_.id) + " " + std::to_string(std::lround(p.x * scale)) +
+      " " + std::to_string(std::lround(p.y * scale)) + " mousedown 1 sleep 0.15 mouseup 1");
+  std::size_t atClose = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    atClose = readPresses(targetLog()).size();
+    if (atClose >= calibrationPresses + 3) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_GE(atClose, calibrationPresses + 3) << "the placement began";
+  closeKorvexAndExpectItGone();
+  std::this_thread::sleep_for(1s);
+  const std::size_t after = readPresses(targetLog()).size();
+  EXPECT_LE(after, atClose + 1) << "at most the press in flight as the close was sent";
+  EXPECT_LT(after, calibrationPresses + 15) << "the placement did not go on to its end";
 }
 
 }  // namespace

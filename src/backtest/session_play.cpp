@@ -1,0 +1,103 @@
+#include "backtest/session_play.h"
+
+#include <algorithm>
+#include <charconv>
+#include <numeric>
+#include <sstream>
+#include <stdexcept>
+
+namespace korvex::backtest {
+namespace {
+
+// The engine as the program's window creation leaves it, with the chosen atoms and switches.
+void startSession(Engine& e, const PlayOptions& o) {
+  e.flag_StopWin = o.stopWin;
+  e.flag_Angry = o.angry ? 1 : 0;
+  e.fl_Expert = o.expert;
+  e.initAtoms(-1);
+  e.initOVERALL();
+  for (std::size_t i = 0; i < cAtoms_all; ++i) {
+    e.Atoms[i].name = e.Atom_DB[i].name;
+    e.Atoms[i].mat = e.Atom_DB[i].mat;
+    e.Atoms[i].ready = i < o.atoms.size() && o.atoms[i] == 1;
+  }
+  e.ar_AtomsBestComb.clear();
+  e.ar_AtomsTMP = o.atoms;
+}
+
+// The expert review's choice for the newest spin: the always-bet atoms, then each other atom kept
+// when a trial replay with it does not end lower.
+IntList expertChoice(Engine& e) {
+  IntList trial(cAtoms_click, 0);
+  for (std::size_t i = 0; i < cAtoms_click; ++i) trial[i] = e.Atom_DB[i].always_run ? 1 : 0;
+  const IntList fixed = trial;
+  e.ar_AtomsTMP = trial;
+  e.processCALC(0);
+  int best = e.Bets_OVERALL.credit;
+  for (std::size_t j = 0; j < cAtoms_click; ++j) {
+    if (fixed[j] == 1) continue;
+    e.ar_AtomsTMP = trial;
+    e.ar_AtomsTMP[j] = 1;
+    e.processCALC(0);
+    if (e.Bets_OVERALL.credit >= best) {
+      best = e.Bets_OVERALL.credit;
+      trial[j] = 1;
+    }
+  }
+  return trial;
+}
+
+}  // namespace
+
+IntList atomsFromList(const std::string& list) {
+  IntList atoms(cAtoms_click, 0);
+  std::istringstream entries(list);
+  std::string entry;
+  while (std::getline(entries, entry, ',')) {
+    if (entry.empty()) continue;
+    int slot = -1;
+    for (int i = 0; i < cAtoms_click; ++i) {
+      if (entry == kAtomCatalogue[static_cast<std::size_t>(i)].name) slot = i;
+    }
+    if (slot < 0) {
+      int n = -1;
+      const auto [end, error] = std::from_chars(entry.data(), entry.data() + entry.size(), n);
+      if (error == std::errc() && end == entry.data() + entry.size() && n >= 0 && n < cAtoms_click) slot = n;
+    }
+    if (slot < 0) throw std::invalid_argument("unknown atom \"" + entry + "\" (names: 4x4, Comb, Mirror, S-Hot, Net, G-17, Math-2, Pre-clos, Signatur, DCold; or slots 0 to 9)");
+    atoms[static_cast<std::size_t>(slot)] = 1;
+  }
+  if (std::none_of(atoms.begin(), atoms.end(), [](int a) { return a == 1; })) {
+    throw std::invalid_argument("no atom chosen");
+  }
+  return atoms;
+}
+
+std::vector<SpinResult> playSession(const std::vector<int>& spins, const PlayOptions& options,
+                                    std::vector<int>* credits) {
+  Engine e;
+  startSession(e, options);
+  std::vector<SpinResult> results;
+  results.reserve(spins.size());
+  for (const int n : spins) {
+    if (n < 0 || n > 36) throw std::invalid_argument("a spin outside 0..36");
+    const MoneyArray& advice = e.Bets_OVERALL.bet_money_ar;
+    SpinResult r;
+    r.staked = std::accumulate(advice.begin(), advice.end(), std::int64_t{0});
+    r.paid = 36 * static_cast<std::int64_t>(advice[static_cast<std::size_t>(n)]);
+    results.push_back(r);
+
+    e.ar_Stat.push_back(n);
+    e.Init_AtomsTMP();
+    const IntList row = options.expert ? expertChoice(e) : e.ar_AtomsTMP;
+    e.ar_AtomsTMP = row;
+    e.ar_AtomsBestComb.resize(e.ar_Stat.size(), row);
+    e.ar_AtomsBestComb.back() = row;
+    e.SetAtomsTable();
+    e.processCALC(1);
+    if (credits != nullptr) credits->push_back(e.Bets_OVERALL.credit);
+  }
+  return results;
+}
+
+}  // namespace korvex::backtest

@@ -1,0 +1,31 @@
+// Plays a spin history as a session in which the player follows the advice exactly: before each
+// spin the advised chips go down, the spin pays 36 times the chips on its number, and the engine
+// then takes the spin as the program does after a number click (the atom set of the spin, or the
+// expert review's choice, then the calculation).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "backtest/figures.h"
+#include "engine/engine.h"
+
+namespace korvex::backtest {
+
+struct PlayOptions {
+  IntList atoms = IntList(ar_AtomsUserCheck.begin(), ar_AtomsUserCheck.end());  // ten 0/1 flags
+  int stopWin = 2;  // 2, 4 or 10
+  bool angry = false;
+  bool expert = false;
+};
+
+// The atom slots named in a list such as "4x4,Comb,G-17" or "0,1,5" (names as the dashboard shows
+// them, or slots 0..9); throws std::invalid_argument naming an unknown entry.
+IntList atomsFromList(const std::string& list);
+
+// One result per spin; `credits`, when given, receives the engine's own overall credit after each
+// spin, which the accounting above must match.
+std::vector<SpinResult> playSession(const std::vector<int>& spins, const PlayOptions& options,
+                                    std::vector<int>* credits = nullptr);
+
+}  // namespace korvex::backtest

@@ -1,0 +1,72 @@
+// The accounting of a back-test: the worked 4x4 session's stakes and credits, agreement with the
+// engine's own overall credit on random sessions, the figures of a results list, and the atom list.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "backtest/figures.h"
+#include "backtest/session_play.h"
+
+namespace korvex::backtest {
+namespace {
+
+TEST(Accounting, TheWorkedFourByFourSessionStakesEightChipsAndEndsAtMinusEight) {
+  PlayOptions only4x4;
+  only4x4.atoms = atomsFromList("4x4");
+  std::vector<int> engineCredit;
+  const auto results = playSession({17, 5, 17, 34, 2, 34, 25, 17}, only4x4, &engineCredit);
+  ASSERT_EQ(results.size(), 8u);
+  // The advice after the sixth spin (34: 3, 17: 5) is the only one placed; the seventh spin, 25,
+  // loses it; the advice after the eighth (13 chips) waits for a ninth spin.
+  for (std::size_t k = 0; k < 8; ++k) EXPECT_EQ(results[k], (SpinResult{k == 6 ? 8 : 0, 0})) << k;
+  EXPECT_EQ(engineCredit[5], -8) << "the program's overall credit after the sixth spin";
+  EXPECT_EQ(engineCredit[7], -21) << "and after the eighth, its 13 new chips down";
+  const SessionFigures f = figuresOf(results);
+  EXPECT_EQ(f.finalCredit(), -8);
+  EXPECT_EQ(f.betsPlaced, 1);
+  EXPECT_EQ(f.hits, 0);
+  EXPECT_EQ(f.maxDrawdown, 8);
+}
+
+TEST(Accounting, CreditFollowsTheEnginesOverallCreditSpinBySpin) {
+  std::mt19937 rng(11);
+  for (const char* atoms : {"4x4,Comb,Mirror,S-Hot,G-17,DCold", "Net,Math-2,Pre-clos,Signatur", "S-Hot"}) {
+    PlayOptions o;
+    o.atoms = atomsFromList(atoms);
+    o.angry = rng() % 2 == 0;
+    std::vector<int> spins(300);
+    for (int& s : spins) s = static_cast<int>(rng() % 37);
+    std::vector<int> engineCredit;
+    const auto results = playSession(spins, o, &engineCredit);
+    const auto curve = creditCurve(results);
+    // The engine's credit after a spin has the next advice deducted already.
+    for (std::size_t k = 0; k + 1 < spins.size(); ++k) {
+      ASSERT_EQ(curve[k] - results[k + 1].staked, engineCredit[k]) << atoms << " at spin " << k + 1;
+    }
+  }
+}
+
+TEST(Accounting, FiguresOfAResultsList) {
+  const std::vector<SpinResult> results{{0, 0}, {10, 0}, {10, 72}, {5, 0}, {20, 0}, {0, 0}, {4, 36}};
+  const SessionFigures f = figuresOf(results);
+  EXPECT_EQ(f.spins, 7);
+  EXPECT_EQ(f.betsPlaced, 5);
+  EXPECT_EQ(f.hits, 2);
+  EXPECT_EQ(f.staked, 49);
+  EXPECT_EQ(f.finalCredit(), 59);
+  EXPECT_EQ(f.minCredit, -10);
+  EXPECT_EQ(f.maxCredit, 59);
+  EXPECT_EQ(f.maxDrawdown, 25) << "from 52 down to 27";
+  EXPECT_DOUBLE_EQ(f.hitRate(), 0.4);
+  EXPECT_EQ(creditCurve(results), (std::vector<std::int64_t>{0, -10, 52, 47, 27, 27, 59}));
+}
+
+TEST(Accounting, AtomsAreNamedOrNumberedAndUnknownOnesRefused) {
+  EXPECT_EQ(atomsFromList("4x4,G-17,9"), (IntList{1, 0, 0, 0, 0, 1, 0, 0, 0, 1}));
+  EXPECT_EQ(atomsFromList("Signatur,,0"), (IntList{1, 0, 0, 0, 0, 0, 0, 0, 1, 0}));
+  for (const char* bad : {"", "4x5", "10", "-1", "G17", "4x4;Comb"}) EXPECT_THROW(atomsFromList(bad), std::invalid_argument) << bad;
+}
+
+}  // namespace
+}  // namespace korvex::backtest

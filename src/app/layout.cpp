@@ -222,12 +222,13 @@ void addHeaderRow(Scene& scene) {
   };
   for (const TextLayerSpec& layer : layers) addTextLayer(scene, layer);
 
-  // The clicker's banner; the clicker swaps its bitmap and takes its clicks.
+  // The clicker's banner; the clicker swaps its bitmap and takes its clicks. It starts with its own
+  // picture; the switched-off badge of imgOCR comes only once the clicker has been switched off.
   SceneObject& logo =
       addPosed(scene, ObjectKind::ImagePlane, "KXP_logo", nullptr, {{-6.55f, -6, 1}, 1, 0.95f, kFacing});
   logo.width = 6.6922f;
   logo.height = 3.5061f;
-  logo.bitmap = "ItemKX:0";
+  logo.bitmap = std::string(kLogoStartPicture);
   logo.look.twoSided = false;
 
   // The mascot drifts along the header; it never takes clicks.

@@ -196,21 +196,48 @@ void addTextLayer(Scene& scene, const TextLayerSpec& spec) {
 // An empty family leaves the face to the renderer.
 const std::string kDefaultFace;
 
+// The product name is one word in three layers: navy "Kor", the red "v" that turns once about its
+// vertical axis when the window opens (so it keeps both faces), navy "ex". The letter stands centred
+// in its box, so it turns about its own middle. The first part is set flush right and the last
+// flush left, their boxes meeting the letter's box where the default face (bold, 80 layer pixels)
+// sets "r" and "e" around a "v" in the whole word: the letter's ink leaves 0.05 of its box free on
+// either side, "r" ends where the "v" begins and "e" begins 0.08 after it. So the three parts read
+// as one word with the face's own letter spacing (the render tests measure it in window pixels).
+// The letter's box is lower than the parts' boxes; their tops line up, so the baselines do too.
+constexpr float kLogoY = -6.5f;
+constexpr float kLogoLetterX = 3.346f;
+constexpr float kLogoLetterWidth = 1.1f;
+constexpr float kLogoLetterHeight = 1.8f;
+constexpr float kLogoPartWidth = 6.4079f;
+constexpr float kLogoPartHeight = 2.1235f;
+constexpr float kLogoLetterY = kLogoY - (kLogoPartHeight - kLogoLetterHeight) / 2;
+constexpr float kLogoFirstPartEnds = kLogoLetterX - kLogoLetterWidth / 2 + 0.1f;  // into the letter's box
+constexpr float kLogoLastPartStarts = kLogoLetterX + kLogoLetterWidth / 2 + 0.02f;
+constexpr float kLogoFirstPartX = kLogoFirstPartEnds - kLogoPartWidth / 2;
+constexpr float kLogoLastPartX = kLogoLastPartStarts + kLogoPartWidth / 2;
+
 void addHeaderRow(Scene& scene) {
-  // The product name is one word in three layers: navy "Kor", the red "v" that turns once about its
-  // vertical axis when the window opens (so it keeps both faces), navy "ex".
   const TextLook navyLogo{.fontFamily = kDefaultFace,
                           .fontSize = 80,
                           .bold = true,
                           .color = kNavy,
                           .resolution = 50,
                           .twoSided = false};
-  const TextLook redLetter{
-      .fontFamily = kDefaultFace, .fontSize = 80, .bold = true, .color = kRed, .resolution = 50};
+  TextLook firstPart = navyLogo;
+  firstPart.align = scene::TextAlign::Right;
+  const TextLook redLetter{.fontFamily = kDefaultFace,
+                           .fontSize = 80,
+                           .bold = true,
+                           .color = kRed,
+                           .resolution = 50,
+                           .align = scene::TextAlign::Centre};
   const TextLayerSpec layers[] = {
-      {"txtLogo", {{0.1035f, -6.5f, 0}, 1, 1, kFacing}, 6.4079f, 2.1235f, "Kor", navyLogo, false},
-      {"txtLogoE", {{3.346f, -6.5f, -0.2f}, 1, 1, kFacing}, 1.1f, 1.8f, "v", redLetter, false},
-      {"txtLogo2", {{6.55f, -6.5f, 0}, 1, 1, kFacing}, 6.4079f, 2.1235f, "ex", navyLogo, false},
+      {"txtLogo", {{kLogoFirstPartX, kLogoY, 0}, 1, 1, kFacing}, kLogoPartWidth, kLogoPartHeight, "Kor", firstPart,
+       false},
+      {"txtLogoE", {{kLogoLetterX, kLogoLetterY, -0.2f}, 1, 1, kFacing}, kLogoLetterWidth, kLogoLetterHeight, "v",
+       redLetter, false},
+      {"txtLogo2", {{kLogoLastPartX, kLogoY, 0}, 1, 1, kFacing}, kLogoPartWidth, kLogoPartHeight, "ex", navyLogo,
+       false},
       // The message line; it shows the tagline until a message replaces it.
       {"txtModuler",
        {{3.713f, -4.8f, 3}, 1, 1, kFacing},

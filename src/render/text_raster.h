@@ -10,7 +10,7 @@
 namespace korvex::render {
 
 // A text layer's picture: Width × resolution by Height × resolution pixels, the text in the layer's
-// look, one line, top-left aligned, transparent elsewhere.
+// look, one line, at the top, placed across the width by the look's alignment, transparent elsewhere.
 scene::Bitmap rasterizeTextLayer(const scene::SceneObject& layer);
 
 // A 3D text's front face: white text on transparent ground, centred in a bitmap of about

@@ -20,6 +20,9 @@ enum class ObjectKind {
 
 std::string_view toString(ObjectKind kind);
 
+// Where a text layer puts its text across its width.
+enum class TextAlign { Left, Centre, Right };
+
 // How a text layer renders its text.
 struct TextLook {
   std::string fontFamily;  // empty: the renderer's default face
@@ -28,6 +31,7 @@ struct TextLook {
   std::uint32_t color = 0xFF000000;  // ARGB
   float resolution = 50;             // layer pixels per scene unit
   bool twoSided = true;              // false: the back face is not drawn
+  TextAlign align = TextAlign::Left;  // set when the layer is built; the text's top stays at the top
 };
 
 // Every object is a rectangle of width × height in its local XY plane, centred on its origin;

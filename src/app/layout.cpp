@@ -500,11 +500,13 @@ void addDebugOverlay(Scene& scene) {
       addPosed(scene, ObjectKind::TextLayer, "txtDebug", nullptr, {{0, -6.4f, -1.3f}, 0.9f, 0.7f, kFacing});
   text.width = 22.8985f;
   text.height = 4.2132f;
+  // Its lines stand in the middle of the band: the layer reaches above the window's top edge.
   text.look = {.fontFamily = "Arial Rounded MT Bold",
                .fontSize = 17,
                .color = kChartreuse,
                .resolution = 25,
-               .twoSided = false};
+               .twoSided = false,
+               .middle = true};
   text.hitTest = false;
   text.visible = false;
 }

@@ -36,8 +36,12 @@ scene::Bitmap rasterizeTextLayer(const scene::SceneObject& layer) {
   scene::Bitmap bitmap(pixels(layer.width, resolution), pixels(layer.height, resolution));
   if (layer.text.empty()) return bitmap;
   Surface s(bitmap);
-  const art::TextStyle style{.size = layer.look.fontSize, .bold = layer.look.bold, .argb = layer.look.color,
-                             .family = layer.look.fontFamily};
+  const art::TextStyle style{.size = layer.look.fontSize,
+                             .bold = layer.look.bold,
+                             .argb = layer.look.color,
+                             .family = layer.look.fontFamily,
+                             .lineBreaks = true,
+                             .wrapWidth = static_cast<double>(bitmap.width)};
   double x = 0;
   art::Align across = art::Align::Start;
   switch (layer.look.align) {
@@ -52,7 +56,11 @@ scene::Bitmap rasterizeTextLayer(const scene::SceneObject& layer) {
       across = art::Align::End;
       break;
   }
-  art::drawText(s.cr, layer.text, style, x, 0, across, art::Align::Start);
+  if (layer.look.middle) {
+    art::drawText(s.cr, layer.text, style, x, bitmap.height / 2.0, across, art::Align::Centre);
+  } else {
+    art::drawText(s.cr, layer.text, style, x, 0, across, art::Align::Start);
+  }
   return bitmap;
 }
 

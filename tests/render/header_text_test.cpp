@@ -1,9 +1,11 @@
 // The header's text layers as the window shows them: the three layers of the product name read as
 // one word with the font's own letter spacing and one baseline, at the window's normal size and at
-// twice that size.
+// twice that size; the debug panel shows each line of its text, inside the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/layout.h"
@@ -111,6 +113,104 @@ TEST_P(LogoSpacing, TheRedLetterSitsBetweenThePartsAtTheFontsOwnSpacing) {
 
 // The window at its normal size and on a dense screen at twice that size.
 INSTANTIATE_TEST_SUITE_P(WindowScales, LogoSpacing, ::testing::Values(1.0f, 2.0f));
+
+// The lines of a text picture, top to bottom, as runs of pixel rows [top, bottom) holding much ink:
+// a row counts when it holds at least a quarter of the busiest row's ink, so the odd bracket or
+// descender reaching between two lines does not join them. `rows` gives the outermost inked rows.
+struct Band {
+  int top, bottom;
+};
+
+std::vector<Band> inkBands(const scene::Bitmap& b, Band* rows = nullptr) {
+  std::vector<int> ink(static_cast<std::size_t>(b.height));
+  int busiest = 0;
+  for (int y = 0; y < b.height; ++y) {
+    ink[static_cast<std::size_t>(y)] = testing::countIf(b, {0, y, b.width, y + 1}, testing::visible);
+    busiest = std::max(busiest, ink[static_cast<std::size_t>(y)]);
+  }
+  std::vector<Band> bands;
+  bool inBand = false;
+  for (int y = 0; y < b.height; ++y) {
+    const int n = ink[static_cast<std::size_t>(y)];
+    if (rows != nullptr && n > 0) {
+      if (rows->top < 0) rows->top = y;
+      rows->bottom = y + 1;
+    }
+    const bool line = busiest > 0 && n * 4 >= busiest;
+    if (line && !inBand) bands.push_back({y, y + 1});
+    if (line) bands.back().bottom = y + 1;
+    inBand = line;
+  }
+  return bands;
+}
+
+// All the ink of a picture, in whole pixels' worth of coverage (the same wherever the glyphs fall).
+double inkAmount(const scene::Bitmap& b) {
+  double sum = 0;
+  for (int y = 0; y < b.height; ++y) {
+    for (int x = 0; x < b.width; ++x) sum += testing::px(b, x, y).a / 255.0;
+  }
+  return sum;
+}
+
+class DebugPanel : public ::testing::Test {
+ protected:
+  DebugPanel() : text(built(rt).scene.at("txtDebug")) {}
+  static scene::Runtime& built(scene::Runtime& r) {
+    app::buildLayout(r.scene);
+    return r;
+  }
+  float windowY(std::string_view name, int row) const {
+    const SceneObject& o = rt.scene.at(name);
+    const float units = static_cast<float>(row) / o.look.resolution;
+    return rt.windowPointOf(name, 0, -o.height / 2 + units).y;
+  }
+
+  scene::VirtualClock clock;
+  scene::Runtime rt{clock};
+  SceneObject& text;
+};
+
+// The summary line of a calculation with several atoms on: its TOP/HIST part follows a line break.
+const std::string kSummary =
+    "\xE2\x9D\xA4x2 \xE2\x9A\xA1OFF \xE2\x8F\xB3OFF \xE2\x98\x98WLlw \xE2\x98\x98(12)Wl\r\n"
+    " TOP-2: [Comb $12]  [Mirror $-3]  HIST:  \xE2\x97\xAF" "17\xE2\x9C\x85" "12^W";
+
+TEST_F(DebugPanel, TheSummarysSecondPartStandsOnItsOwnLineInsideTheWindow) {
+  text.text = kSummary;
+  const scene::Bitmap b = rasterizeTextLayer(text);
+  Band rows{-1, -1};
+  const std::vector<Band> bands = inkBands(b, &rows);
+  ASSERT_EQ(bands.size(), 2u) << "one band of ink per line";
+  EXPECT_GT(bands[1].top, bands[0].bottom);
+  // No ink touches the layer's edges; all of it stands on the black band, below the window's top
+  // edge.
+  EXPECT_GT(rows.top, 0);
+  EXPECT_LT(rows.bottom, b.height);
+  const SceneObject& band = rt.scene.at("plnDebug");
+  const float bandTop = rt.windowPointOf("plnDebug", 0, -band.height / 2).y;
+  const float bandBottom = rt.windowPointOf("plnDebug", 0, band.height / 2).y;
+  EXPECT_GE(windowY("txtDebug", rows.top), std::max(0.0f, bandTop)) << "the first line is not cut off";
+  EXPECT_LE(windowY("txtDebug", rows.bottom), bandBottom);
+  // The second line starts at the left again, after its one leading space.
+  int secondLeft = b.width;
+  for (int x = 0; x < b.width && secondLeft == b.width; ++x) {
+    if (testing::countIf(b, {x, bands[1].top, x + 1, bands[1].bottom}, testing::visible) > 0) secondLeft = x;
+  }
+  EXPECT_LT(secondLeft, 12);
+}
+
+TEST_F(DebugPanel, ALineWiderThanTheLayerGoesOnBelowAndLosesNothing) {
+  std::string history;
+  for (int spin = 0; spin < 12; ++spin) history += " \xE2\x97\xAF" + std::to_string(spin + 20) + "\xE2\x9D\x8C\xE2\x9E\xA9";
+  text.text = " TOP-3: [Comb $0]  [Mirror $0]  [S-Hot $0]  HIST: " + history;
+  const scene::Bitmap narrow = rasterizeTextLayer(text);
+  text.width *= 4;
+  const scene::Bitmap wide = rasterizeTextLayer(text);
+  EXPECT_EQ(inkBands(wide).size(), 1u);
+  EXPECT_GE(inkBands(narrow).size(), 2u);
+  EXPECT_NEAR(inkAmount(narrow), inkAmount(wide), inkAmount(wide) * 0.02) << "all of the line is shown";
+}
 
 }  // namespace
 }  // namespace korvex::render

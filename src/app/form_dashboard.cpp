@@ -1,6 +1,7 @@
 // The atoms dashboard: pages of twelve tiles, atom switches, the Expert and debug switches.
 #include <string>
 
+#include "app/layout.h"
 #include "app/tform1.h"
 #include "views/dashboard_model.h"
 
@@ -14,8 +15,8 @@ std::string faceName(int k) { return frameName(k) + "title"; }
 void TForm1::mkAtomsTablePage() {
   if (Atoms_page == 1) obj("btnLeft").visible = false;
   if (Atoms_page == max_page) obj("btnRight").visible = false;
-  if (Atoms_page < max_page) showDiscButton("btnRight", 9.7f, -1.2f);
-  if (Atoms_page > 1) showDiscButton("btnLeft", 7.1f, -1.2f);
+  if (Atoms_page < max_page) showDiscButton("btnRight");
+  if (Atoms_page > 1) showDiscButton("btnLeft");
   Atoms_Dash = views::pageSlots(Atoms_page);
   if (Atoms_page == max_page) {
     obj("plnMod12").material = debugmode ? "matModON" : "matModOFF";
@@ -45,19 +46,15 @@ void TForm1::AtomsModRun(int k) {
 }
 
 void TForm1::btnRightClick() {
-  animate("btnRight", "Scale.X", 1.7f, 0.2);
-  animate("btnRight", "Scale.Y", 1.7f, 0.2);
-  animate("btnRight", "Scale.X", 2.2f, 0.2);
-  animate("btnRight", "Scale.Y", 2.2f, 0.2);
+  scaleDisc("btnRight", kDiscPulseScale);
+  scaleDisc("btnRight", kDiscRestScale);
   if (Atoms_page < max_page) ++Atoms_page;
   mkAtomsTablePage();
 }
 
 void TForm1::btnLeftClick() {
-  animate("btnLeft", "Scale.X", 1.7f, 0.2);
-  animate("btnLeft", "Scale.Y", 1.7f, 0.2);
-  animate("btnLeft", "Scale.X", 2.2f, 0.2);
-  animate("btnLeft", "Scale.Y", 2.2f, 0.2);
+  scaleDisc("btnLeft", kDiscPulseScale);
+  scaleDisc("btnLeft", kDiscRestScale);
   if (Atoms_page > 1) --Atoms_page;
   mkAtomsTablePage();
 }

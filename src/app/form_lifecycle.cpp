@@ -14,20 +14,17 @@ namespace korvex::app {
 namespace {
 using namespace std::chrono_literals;
 
-// The pose of each view's panel and the scales of its tab button.
-struct ViewLook {
-  const char* panel;
-  const char* button;
-  float shownY, hiddenY;
-  float activeX, activeY, inactiveX, inactiveY;
-};
-constexpr std::array<ViewLook, 5> kViews = {{
-    {"", "", 0, 0, 0, 0, 0, 0},
-    {"tableRoulette", "btnSpins", 4.3f, 10.6f, 4.65f, 1.744f, 4.05f, 1.52f},
-    {"tablePrognoz", "btnBets", 4.3f, 11.6f, 4.879f, 2.089f, 4.25f, 1.82f},
-    {"tableBankroll", "btnBankroll", 4.3f, 12.6f, 4.65f, 1.744f, 4.05f, 1.52f},
-    {"tableAtoms", "btnAtoms", 4.3f, 10.0f, 4.65f, 1.744f, 4.05f, 1.52f},
-}};
+// Moves a panel to a pose: its depth only where the pose sets one.
+void animatePose(scene::Runtime& rt, std::string_view panel, const PanelPose& pose) {
+  if (pose.z) rt.animate(panel, "Position.Z", *pose.z, kPanelPoseSeconds);
+  rt.animate(panel, "Position.Y", pose.y, kPanelPoseSeconds);
+  rt.animate(panel, "RotationAngle.X", pose.rotationX, kPanelPoseSeconds);
+}
+
+void animateScale(scene::Runtime& rt, std::string_view name, Scale2 scale, double seconds) {
+  rt.animate(name, "Scale.X", scale.x, seconds);
+  rt.animate(name, "Scale.Y", scale.y, seconds);
+}
 }  // namespace
 
 TForm1::TForm1(scene::Runtime& runtime, FormOptions options)
@@ -132,18 +129,15 @@ void TForm1::Form3DClose() {
 
 void TForm1::ClearAll() {
   if (botMainMenu >= 1 && botMainMenu <= 4) {
-    const ViewLook& v = kViews[static_cast<std::size_t>(botMainMenu)];
+    const ViewLayout& v = viewLayout(botMainMenu);
     if (botMainMenu == 1) {
       for (const char* b : {"btnAdd", "btnDel", "btnNext"}) obj(b).visible = false;
     }
     if (botMainMenu == 4) {
       for (const char* b : {"btnLeft", "btnRight"}) obj(b).visible = false;
-      animate(v.panel, "Position.Z", -2.5f, 0.5);
     }
-    animate(v.panel, "Position.Y", v.hiddenY, 0.5);
-    animate(v.panel, "RotationAngle.X", 280, 0.5);
-    animate(v.button, "Scale.X", v.inactiveX, 0.1);
-    animate(v.button, "Scale.Y", v.inactiveY, 0.1);
+    animatePose(rt_, v.panel, v.hidden);
+    animateScale(rt_, v.tab, v.tabInactive, kTabScaleSeconds);
   }
   processMessages();
 }
@@ -156,23 +150,24 @@ bool TForm1::enterView(int v) {
   }
   ClearAll();
   botMainMenu = v;
-  const ViewLook& look = kViews[static_cast<std::size_t>(v)];
-  if (v == 4) animate(look.panel, "Position.Z", -0.5f, 0.5);
-  animate(look.panel, "Position.Y", look.shownY, 0.5);
-  animate(look.panel, "RotationAngle.X", 340, 0.5);
-  animate(look.button, "Scale.X", look.activeX, 0.1);
-  animate(look.button, "Scale.Y", look.activeY, 0.1);
+  const ViewLayout& look = viewLayout(v);
+  animatePose(rt_, look.panel, look.shown);
+  animateScale(rt_, look.tab, look.tabActive, kTabScaleSeconds);
   return true;
 }
 
-void TForm1::showDiscButton(std::string_view name, float x, float y) {
+void TForm1::showDiscButton(std::string_view name) {
   scene::SceneObject& b = obj(name);
-  b.position.x = x;
-  b.position.y = y;
-  b.scale.x = b.scale.y = 1.7f;
+  const scene::Vec2 place = discPlace(name);
+  b.position.x = place.x;
+  b.position.y = place.y;
+  b.scale.x = b.scale.y = kDiscPulseScale;
   b.visible = true;
-  animate(name, "Scale.X", 2.2f, 0.2);
-  animate(name, "Scale.Y", 2.2f, 0.2);
+  scaleDisc(name, kDiscRestScale);
+}
+
+void TForm1::scaleDisc(std::string_view name, float scale) {
+  animateScale(rt_, name, {scale, scale}, kPressSeconds);
 }
 
 }  // namespace korvex::app

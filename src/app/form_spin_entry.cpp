@@ -3,6 +3,7 @@
 #include <random>
 #include <string>
 
+#include "app/layout.h"
 #include "app/tform1.h"
 #include "session/messages.h"
 
@@ -12,18 +13,16 @@ void TForm1::plnClick(int n) {
   if (botMainMenu != 1) return;
   engine.ar_Stat.push_back(n);
 
-  // The press: 1.1 times the rest scale and forward, settling back in 0.2 s.
+  // The press: larger than at rest and forward, settling back to where the layout put the cell.
   const std::string name = "pln" + std::to_string(n);
-  const float restX = n == 0 ? 0.029f : 0.03f;
-  const float restY = n == 0 ? 0.69f : 0.24f;
-  const float restZ = n == 0 ? -0.1f : -0.05f;
+  const CellRest rest = cellRest(n);
   scene::SceneObject& cell = obj(name);
-  cell.scale.x = restX * 1.1f;
-  cell.scale.y = restY * 1.1f;
-  cell.position.z = -0.3f;
-  animate(name, "Scale.X", restX, 0.2);
-  animate(name, "Scale.Y", restY, 0.2);
-  animate(name, "Position.Z", restZ, 0.2);
+  cell.scale.x = rest.scale.x * kCellPressFactor;
+  cell.scale.y = rest.scale.y * kCellPressFactor;
+  cell.position.z = kCellPressZ;
+  animate(name, "Scale.X", rest.scale.x, kPressSeconds);
+  animate(name, "Scale.Y", rest.scale.y, kPressSeconds);
+  animate(name, "Position.Z", rest.position.z, kPressSeconds);
 
   engine.fl_Enter_num = true;
   mkStatStr();
@@ -42,10 +41,8 @@ void TForm1::btnDelClick() {
     engine.SetAtomsTable();
   }
   if (!engine.ar_Stat.empty()) {
-    animate("btnDel", "Scale.X", 1.7f, 0.2);
-    animate("btnDel", "Scale.Y", 1.7f, 0.2);
-    animate("btnDel", "Scale.X", 2.2f, 0.2);
-    animate("btnDel", "Scale.Y", 2.2f, 0.2);
+    scaleDisc("btnDel", kDiscPulseScale);
+    scaleDisc("btnDel", kDiscRestScale);
   } else {
     obj("btnDel").visible = false;
     engine.ar_Stat.clear();
@@ -70,14 +67,12 @@ void TForm1::btnNextClick() {
   true_bot = 0;
   send_stat = 0;
   bot_server();
-  animate("btnNext", "Scale.X", 1.7f, 0.2);
-  animate("btnNext", "Scale.Y", 1.7f, 0.2);
+  scaleDisc("btnNext", kDiscPulseScale);
   obj("txtModuler").text = session::kNewGame;
   flag_next = 1;
   engine.fl_Enter_num = true;
   mkStatStr();
-  animate("btnNext", "Scale.X", 2.2f, 0.2);
-  animate("btnNext", "Scale.Y", 2.2f, 0.2);
+  scaleDisc("btnNext", kDiscRestScale);
   Debug_out(engine.debuginfo);
 }
 
@@ -85,18 +80,21 @@ void TForm1::btnAddClick() {
   if (botMainMenu != 1) return;
   // Every number of the wheel, 36 included.
   engine.ar_Stat.push_back(std::uniform_int_distribution<int>(0, 36)(rng_));
-  animate("btnAdd", "Scale.X", 1.7f, 0.2);
-  animate("btnAdd", "Scale.Y", 1.7f, 0.2);
+  scaleDisc("btnAdd", kDiscPulseScale);
   engine.fl_Enter_num = true;
   mkStatStr();
-  animate("btnAdd", "Scale.X", 2.2f, 0.2);
-  animate("btnAdd", "Scale.Y", 2.2f, 0.2);
+  scaleDisc("btnAdd", kDiscRestScale);
   Debug_out(engine.debuginfo);
 }
 
 void TForm1::pressSwitch(std::string_view name) {
-  animate(name, "Scale.X", 0.09f, 0.2);
-  animate(name, "Scale.Y", 0.27f, 0.2);
+  animate(name, "Scale.X", kSwitchPulseScale.x, kPressSeconds);
+  animate(name, "Scale.Y", kSwitchPulseScale.y, kPressSeconds);
+}
+
+void TForm1::releaseSwitch(std::string_view name) {
+  animate(name, "Scale.X", kSwitchRestScale.x, kPressSeconds);
+  animate(name, "Scale.Y", kSwitchRestScale.y, kPressSeconds);
 }
 
 void TForm1::btnAngryClick() {
@@ -108,8 +106,7 @@ void TForm1::btnAngryClick() {
     engine.flag_Angry = 0;
     obj("btnAngry").material = "matAnger_1";
   }
-  animate("btnAngry", "Scale.X", 0.1f, 0.2);
-  animate("btnAngry", "Scale.Y", 0.3f, 0.2);
+  releaseSwitch("btnAngry");
   engine.fl_Enter_num = true;
   mkStatStr();
 }
@@ -120,14 +117,12 @@ void TForm1::btnSWClick(int value) {
   if (current != value && (current == 2 || current == 4 || current == 10)) {
     pressSwitch(button(current));
     obj(button(current)).material = "matSW" + std::to_string(current) + "_1";
-    animate(button(current), "Scale.X", 0.1f, 0.2);
-    animate(button(current), "Scale.Y", 0.3f, 0.2);
+    releaseSwitch(button(current));
   }
   pressSwitch(button(value));
   engine.flag_StopWin = value;
   obj(button(value)).material = "matSW" + std::to_string(value) + "_2";
-  animate(button(value), "Scale.X", 0.1f, 0.2);
-  animate(button(value), "Scale.Y", 0.3f, 0.2);
+  releaseSwitch(button(value));
   engine.fl_Enter_num = true;
   mkStatStr();
 }

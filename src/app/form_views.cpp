@@ -1,4 +1,5 @@
 // The four tab handlers. Each passes the view gate, brings its panel up and draws its view.
+#include "app/layout.h"
 #include "app/tform1.h"
 
 namespace korvex::app {
@@ -12,13 +13,13 @@ void TForm1::btnSpinsClick() {
   }
   if (!enterView(1)) return;
   if (!engine.ar_Stat.empty()) {
-    showDiscButton("btnDel", 7.1f, -1.2f);
+    showDiscButton("btnDel");
   } else {
     obj("btnDel").visible = false;
   }
-  showDiscButton("btnAdd", 9.7f, -1.2f);
-  showDiscButton("btnNext", -9.7f, -1.2f);
-  bot_fly_center = -7.5;
+  showDiscButton("btnAdd");
+  showDiscButton("btnNext");
+  bot_fly_center = viewLayout(1).mascotCentre;
   processMessages();
 }
 
@@ -27,11 +28,11 @@ void TForm1::btnBetsClick() {
   while (engine.calc_busy > 0) rt_.loop.yield();
   mkStatStr();
   if (drawBetsPanel()) {
-    bot_fly_center = -3.7;
+    bot_fly_center = viewLayout(2).mascotCentre;
     placementCheck();
   }
   // The calculation mkStatStr may start can open another view; only the bets view sets its centre.
-  if (botMainMenu == 2) bot_fly_center = -3.7;
+  if (botMainMenu == 2) bot_fly_center = viewLayout(2).mascotCentre;
   processMessages();
 }
 
@@ -42,13 +43,13 @@ void TForm1::btnBankrollClick() {
   }
   if (!enterView(3)) return;
   if (engine.calc_busy == 0) drawBankrollView();
-  bot_fly_center = 2.2;
+  bot_fly_center = viewLayout(3).mascotCentre;
   processMessages();
 }
 
 void TForm1::btnAtomsClick() {
   if (!enterView(4)) return;
-  bot_fly_center = 4.7;
+  bot_fly_center = viewLayout(4).mascotCentre;
   mkAtomsTablePage();
   processMessages();
 }

@@ -6,17 +6,20 @@
 //   1. Building blocks       poses and a helper that adds a posed object
 //   2. Materials             texture sizes, colour materials, the image list imgOCR
 //   3. Header row            the three logo letters' layers, logo picture, message line, mascot
-//   4. Tab buttons           btnSpins, btnBets, btnBankroll, btnAtoms
+//   4. Views and tab buttons the four views' poses and scales; btnSpins, btnBets, btnBankroll, btnAtoms
 //   5. Status row            plnStat and txtStat1..txtStat10
 //   6. Disc buttons          btnNext, btnDel, btnAdd, btnLeft, btnRight
 //   7. View panels           the four panels, the number cells, bets and bankroll controls, tiles
 //   8. Overlays              debug overlay and clicker overlay
-//   9. buildLayout
+//   9. buildLayout           and the lookups of the view, round button and cell tables
 #include "app/layout.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -196,21 +199,48 @@ void addTextLayer(Scene& scene, const TextLayerSpec& spec) {
 // An empty family leaves the face to the renderer.
 const std::string kDefaultFace;
 
+// The product name is one word in three layers: navy "Kor", the red "v" that turns once about its
+// vertical axis when the window opens (so it keeps both faces), navy "ex". The letter stands centred
+// in its box, so it turns about its own middle. The first part is set flush right and the last
+// flush left, their boxes meeting the letter's box where the default face (bold, 80 layer pixels)
+// sets "r" and "e" around a "v" in the whole word: the letter's ink leaves 0.05 of its box free on
+// either side, "r" ends where the "v" begins and "e" begins 0.08 after it. So the three parts read
+// as one word with the face's own letter spacing (the render tests measure it in window pixels).
+// The letter's box is lower than the parts' boxes; their tops line up, so the baselines do too.
+constexpr float kLogoY = -6.5f;
+constexpr float kLogoLetterX = 3.346f;
+constexpr float kLogoLetterWidth = 1.1f;
+constexpr float kLogoLetterHeight = 1.8f;
+constexpr float kLogoPartWidth = 6.4079f;
+constexpr float kLogoPartHeight = 2.1235f;
+constexpr float kLogoLetterY = kLogoY - (kLogoPartHeight - kLogoLetterHeight) / 2;
+constexpr float kLogoFirstPartEnds = kLogoLetterX - kLogoLetterWidth / 2 + 0.1f;  // into the letter's box
+constexpr float kLogoLastPartStarts = kLogoLetterX + kLogoLetterWidth / 2 + 0.02f;
+constexpr float kLogoFirstPartX = kLogoFirstPartEnds - kLogoPartWidth / 2;
+constexpr float kLogoLastPartX = kLogoLastPartStarts + kLogoPartWidth / 2;
+
 void addHeaderRow(Scene& scene) {
-  // The product name is one word in three layers: navy "Kor", the red "v" that turns once about its
-  // vertical axis when the window opens (so it keeps both faces), navy "ex".
   const TextLook navyLogo{.fontFamily = kDefaultFace,
                           .fontSize = 80,
                           .bold = true,
                           .color = kNavy,
                           .resolution = 50,
                           .twoSided = false};
-  const TextLook redLetter{
-      .fontFamily = kDefaultFace, .fontSize = 80, .bold = true, .color = kRed, .resolution = 50};
+  TextLook firstPart = navyLogo;
+  firstPart.align = scene::TextAlign::Right;
+  const TextLook redLetter{.fontFamily = kDefaultFace,
+                           .fontSize = 80,
+                           .bold = true,
+                           .color = kRed,
+                           .resolution = 50,
+                           .align = scene::TextAlign::Centre};
   const TextLayerSpec layers[] = {
-      {"txtLogo", {{0.1035f, -6.5f, 0}, 1, 1, kFacing}, 6.4079f, 2.1235f, "Kor", navyLogo, false},
-      {"txtLogoE", {{3.346f, -6.5f, -0.2f}, 1, 1, kFacing}, 1.1f, 1.8f, "v", redLetter, false},
-      {"txtLogo2", {{6.55f, -6.5f, 0}, 1, 1, kFacing}, 6.4079f, 2.1235f, "ex", navyLogo, false},
+      {"txtLogo", {{kLogoFirstPartX, kLogoY, 0}, 1, 1, kFacing}, kLogoPartWidth, kLogoPartHeight, "Kor", firstPart,
+       false},
+      {"txtLogoE", {{kLogoLetterX, kLogoLetterY, -0.2f}, 1, 1, kFacing}, kLogoLetterWidth, kLogoLetterHeight, "v",
+       redLetter, false},
+      {"txtLogo2", {{kLogoLastPartX, kLogoY, 0}, 1, 1, kFacing}, kLogoPartWidth, kLogoPartHeight, "ex", navyLogo,
+       false},
       // The message line; it shows the tagline until a message replaces it.
       {"txtModuler",
        {{3.713f, -4.8f, 3}, 1, 1, kFacing},
@@ -222,12 +252,13 @@ void addHeaderRow(Scene& scene) {
   };
   for (const TextLayerSpec& layer : layers) addTextLayer(scene, layer);
 
-  // The clicker's banner; the clicker swaps its bitmap and takes its clicks.
+  // The clicker's banner; the clicker swaps its bitmap and takes its clicks. It starts with its own
+  // picture; the switched-off badge of imgOCR comes only once the clicker has been switched off.
   SceneObject& logo =
       addPosed(scene, ObjectKind::ImagePlane, "KXP_logo", nullptr, {{-6.55f, -6, 1}, 1, 0.95f, kFacing});
   logo.width = 6.6922f;
   logo.height = 3.5061f;
-  logo.bitmap = "ItemKX:0";
+  logo.bitmap = std::string(kLogoStartPicture);
   logo.look.twoSided = false;
 
   // The mascot drifts along the header; it never takes clicks.
@@ -240,35 +271,44 @@ void addHeaderRow(Scene& scene) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 4. Tab buttons
+// 4. Views and tab buttons
+
+// The four views: panel poses, tab scales and the mascot's centre, by botMainMenu - 1.
+constexpr float kShownY = 4.3f;
+constexpr float kHiddenRotationX = 280;
+constexpr ViewLayout kViews[] = {
+    {"tableRoulette", "btnSpins", {kShownY, {}, kFacing}, {10.6f, {}, kHiddenRotationX}, {4.65f, 1.744f},
+     {4.05f, 1.52f}, -7.5},
+    {"tablePrognoz", "btnBets", {kShownY, {}, kFacing}, {11.6f, {}, kHiddenRotationX}, {4.879f, 2.089f},
+     {4.25f, 1.82f}, -3.7},
+    {"tableBankroll", "btnBankroll", {kShownY, {}, kFacing}, {12.6f, {}, kHiddenRotationX}, {4.65f, 1.744f},
+     {4.05f, 1.52f}, 2.2},
+    // The dashboard comes forward as it rises and goes back as it falls.
+    {"tableAtoms", "btnAtoms", {kShownY, -0.5f, kFacing}, {10, -2.5f, kHiddenRotationX}, {4.65f, 1.744f},
+     {4.05f, 1.52f}, 4.7},
+};
 
 // The tab of the active view stands at its active scale, the others at their inactive scale.
 struct TabButtonSpec {
-  std::string_view name;
+  int view;
   Vec3 position;
-  float inactiveX, inactiveY;
-  float activeX, activeY;
   float rotationX;
   std::string_view material;
 };
 
 constexpr TabButtonSpec kTabButtons[] = {
-    {"btnSpins", {-7.3755f, -3.4698f, -0.5f}, 4.05f, 1.52f, 4.65f, 1.744f, kFacing, "matBtnSpins"},
-    {"btnBets", {-2.4954f, -3.5718f, -0.5f}, 4.25f, 1.82f, 4.879f, 2.089f, kFacing, "matBtnBets"},
-    {"btnBankroll", {2.4181f, -3.5407f, -0.5f}, 4.05f, 1.52f, 4.65f, 1.744f, kFacing, "matBtnBankroll"},
+    {1, {-7.3755f, -3.4698f, -0.5f}, kFacing, "matBtnSpins"},
+    {2, {-2.4954f, -3.5718f, -0.5f}, kFacing, "matBtnBets"},
+    {3, {2.4181f, -3.5407f, -0.5f}, kFacing, "matBtnBankroll"},
     // Atoms keeps its own small tilt instead of facing the viewer like the others.
-    {"btnAtoms", {7.2058f, -3.5769f, -0.5f}, 4.05f, 1.52f, 4.65f, 1.744f, 4.29f, "matBtnAtoms"},
+    {4, {7.2058f, -3.5769f, -0.5f}, 4.29f, "matBtnAtoms"},
 };
-
-// The dashboard is the view shown at start.
-constexpr std::string_view kActiveTabAtStart = "btnAtoms";
 
 void addTabButtons(Scene& scene) {
   for (const TabButtonSpec& b : kTabButtons) {
-    const bool active = b.name == kActiveTabAtStart;
-    addPlane(scene, std::string(b.name), nullptr,
-             {b.position, active ? b.activeX : b.inactiveX, active ? b.activeY : b.inactiveY, b.rotationX},
-             b.material);
+    const ViewLayout& view = viewLayout(b.view);
+    const Scale2 scale = b.view == kStartView ? view.tabActive : view.tabInactive;
+    addPlane(scene, std::string(view.tab), nullptr, {b.position, scale.x, scale.y, b.rotationX}, b.material);
   }
 }
 
@@ -308,28 +348,31 @@ void addStatusRow(Scene& scene) {
 
 // Round buttons beside the status band. The spins view's Del/Add and the dashboard's Left/Right
 // share the places at X 7.1 and 9.7; only the active view's buttons are visible, so at start (the
-// dashboard) only btnRight shows. btnNext moves to (-9.7, -1.2) when the spins view shows it.
+// dashboard) only btnRight shows. btnNext starts a little off its place and moves to it when the
+// spins view shows it.
 struct DiscButtonSpec {
   std::string_view name;
-  Vec3 position;
+  scene::Vec2 place;  // where a view shows it
+  float z;
+  std::optional<scene::Vec2> start;  // where it stands before a view first shows it, when elsewhere
   bool visible;
   std::string_view material;
 };
 
 constexpr DiscButtonSpec kDiscButtons[] = {
-    {"btnNext", {-10.0129f, -1.1126f, 0}, false, "matBtnNext"},
-    {"btnDel", {7.1f, -1.2f, 0}, false, "matBtnDel"},
-    {"btnAdd", {9.7f, -1.2f, 0}, false, "matBtnAdd"},
-    {"btnLeft", {7.1f, -1.2f, -0.1f}, false, "matLeft"},
-    {"btnRight", {9.7f, -1.2f, -0.1f}, true, "matRight"},
+    {"btnNext", {-9.7f, -1.2f}, 0, scene::Vec2{-10.0129f, -1.1126f}, false, "matBtnNext"},
+    {"btnDel", {7.1f, -1.2f}, 0, {}, false, "matBtnDel"},
+    {"btnAdd", {9.7f, -1.2f}, 0, {}, false, "matBtnAdd"},
+    {"btnLeft", {7.1f, -1.2f}, -0.1f, {}, false, "matLeft"},
+    {"btnRight", {9.7f, -1.2f}, -0.1f, {}, true, "matRight"},
 };
-constexpr float kDiscScale = 2.2f;
 constexpr float kDiscOpacity = 0.98f;
 
 void addDiscButtons(Scene& scene) {
   for (const DiscButtonSpec& d : kDiscButtons) {
+    const scene::Vec2 at = d.start.value_or(d.place);
     SceneObject& o = addPlane(scene, std::string(d.name), nullptr,
-                              {d.position, kDiscScale, kDiscScale, kFacing}, d.material);
+                              {{at.x, at.y, d.z}, kDiscRestScale, kDiscRestScale, kFacing}, d.material);
     o.opacity = kDiscOpacity;
     o.visible = d.visible;
   }
@@ -339,22 +382,24 @@ void addDiscButtons(Scene& scene) {
 // 7. View panels and what lies on them
 
 // Four 1 × 1 panels scaled to the lower half of the window. The shown one faces the viewer at Y 4.3;
-// the hidden ones lie tilted back (RotationAngle.X 280) below it. At start the dashboard is shown.
+// the hidden ones lie tilted back below it. At start the dashboard is up, a little lower and further
+// back than its shown pose; the others lie in their hidden poses.
 struct PanelSpec {
-  std::string_view name;
+  int view;
   std::string_view material;
-  Vec3 position;
-  float rotationX;
+  float x;
+  float z;  // a panel whose poses leave Z alone keeps this one
 };
 
 constexpr float kPanelScaleX = 22.04f;
 constexpr float kPanelScaleY = 7.66f;
 constexpr PanelSpec kPanels[] = {
-    {"tableRoulette", "matTableRoulette", {-0.0515f, 10.6f, -0.5f}, 280},
-    {"tablePrognoz", "matPrognoz", {-0.0515f, 11.6f, -0.5f}, 280},
-    {"tableBankroll", "matBankroll", {-0.0515f, 12.6f, -0.5f}, 280},
-    {"tableAtoms", "matAtomDashboard", {0.0988f, 4.0114f, -1.15f}, kFacing},
+    {1, "matTableRoulette", -0.0515f, -0.5f},
+    {2, "matPrognoz", -0.0515f, -0.5f},
+    {3, "matBankroll", -0.0515f, -0.5f},
+    {4, "matAtomDashboard", 0.0988f, -1.15f},
 };
+constexpr float kDashboardStartY = 4.0114f;
 
 // Number cells on the table art, in tableRoulette's frame. Number N sits in column ⌈N/3⌉; its row
 // follows N mod 3 (1 bottom, 2 middle, 0 top), so the top row reads 3, 6, … 36 left to right.
@@ -374,6 +419,10 @@ constexpr CellOffset kCellOffsets[] = {
     {6, -0.33f, kCellZ},  {15, -0.33f, -0.045f}, {24, -0.33f, -0.045f},
 };
 
+// Cells 1 to 36 are planes of this size and scale; the zero cell is taller and has its own.
+constexpr Scale2 kCellScale{0.03f, 0.24f};
+constexpr CellRest kZeroCell{{-0.455f, -0.0099f, -0.1f}, {0.029f, 0.69f}};
+
 Vec3 cellPosition(int number) {
   const int column = (number - 1) / 3;
   const int row = (number - 1) % 3;  // 0 bottom, 1 middle, 2 top
@@ -386,15 +435,17 @@ Vec3 cellPosition(int number) {
 
 void addNumberCells(Scene& scene, SceneObject& table) {
   // The zero cell spans all three rows at the left end, turned half a degree to follow the art.
-  SceneObject& zero =
-      addPlane(scene, "pln0", &table, {{-0.455f, -0.0099f, -0.1f}, 0.029f, 0.69f, kFacing}, "mat0");
+  const CellRest zeroRest = cellRest(0);
+  SceneObject& zero = addPlane(scene, "pln0", &table,
+                               {zeroRest.position, zeroRest.scale.x, zeroRest.scale.y, kFacing}, "mat0");
   zero.width = 2.285f;
   zero.height = 1.448f;
   zero.rotationAngle.z = 359.5f;
 
   for (int n = 1; n < kCellCount; ++n) {
-    SceneObject& cell = addPlane(scene, numbered("pln", n), &table, {cellPosition(n), 0.03f, 0.24f, kFacing},
-                                 numbered("mat", n));
+    const CellRest rest = cellRest(n);
+    SceneObject& cell = addPlane(scene, numbered("pln", n), &table,
+                                 {rest.position, rest.scale.x, rest.scale.y, kFacing}, numbered("mat", n));
     cell.width = 2.2897f;
     cell.height = 1.2515f;
   }
@@ -409,16 +460,16 @@ struct PanelControlSpec {
 
 // The bets view's "angry" switch starts off.
 constexpr PanelControlSpec kBetsControls[] = {
-    {"btnAngry", {{0.42f, -0.3f, -0.5f}, 0.1f, 0.3f, kFacing}, "matAnger_1"},
+    {"btnAngry", {{0.42f, -0.3f, -0.5f}, kSwitchRestScale.x, kSwitchRestScale.y, kFacing}, "matAnger_1"},
 };
 
 // The bankroll view: the credit graph layer and the stop-win switches x2, x4, x10 in a column at
 // the right; the stop-win factor starts at 2, so x2 is on.
 constexpr PanelControlSpec kBankrollControls[] = {
     {"plnGraphBank", {{0.1315f, 0.09f, -0.05f}, 0.7f, 0.7f, 0}, "matNullPNG"},
-    {"btnSW2", {{0.42f, -0.3f, -0.5f}, 0.1f, 0.3f, kFacing}, "matSW2_2"},
-    {"btnSW4", {{0.42f, 0, -0.5f}, 0.1f, 0.3f, kFacing}, "matSW4_1"},
-    {"btnSW10", {{0.42f, 0.3f, -0.5f}, 0.1f, 0.3f, kFacing}, "matSW10_1"},
+    {"btnSW2", {{0.42f, -0.3f, -0.5f}, kSwitchRestScale.x, kSwitchRestScale.y, kFacing}, "matSW2_2"},
+    {"btnSW4", {{0.42f, 0, -0.5f}, kSwitchRestScale.x, kSwitchRestScale.y, kFacing}, "matSW4_1"},
+    {"btnSW10", {{0.42f, 0.3f, -0.5f}, kSwitchRestScale.x, kSwitchRestScale.y, kFacing}, "matSW10_1"},
 };
 
 template <std::size_t N>
@@ -445,8 +496,12 @@ void addTiles(Scene& scene, SceneObject& dashboard) {
 
 void addViewPanels(Scene& scene) {
   for (const PanelSpec& p : kPanels) {
-    addPlane(scene, std::string(p.name), nullptr, {p.position, kPanelScaleX, kPanelScaleY, p.rotationX},
-             p.material);
+    const ViewLayout& view = viewLayout(p.view);
+    const Pose start = p.view == kStartView
+                           ? Pose{{p.x, kDashboardStartY, p.z}, kPanelScaleX, kPanelScaleY, view.shown.rotationX}
+                           : Pose{{p.x, view.hidden.y, view.hidden.z.value_or(p.z)}, kPanelScaleX, kPanelScaleY,
+                                  view.hidden.rotationX};
+    addPlane(scene, std::string(view.panel), nullptr, start, p.material);
   }
   addNumberCells(scene, scene.at("tableRoulette"));
   addPanelControls(scene, scene.at("tablePrognoz"), kBetsControls);
@@ -472,11 +527,13 @@ void addDebugOverlay(Scene& scene) {
       addPosed(scene, ObjectKind::TextLayer, "txtDebug", nullptr, {{0, -6.4f, -1.3f}, 0.9f, 0.7f, kFacing});
   text.width = 22.8985f;
   text.height = 4.2132f;
+  // Its lines stand in the middle of the band: the layer reaches above the window's top edge.
   text.look = {.fontFamily = "Arial Rounded MT Bold",
                .fontSize = 17,
                .color = kChartreuse,
                .resolution = 25,
-               .twoSided = false};
+               .twoSided = false,
+               .middle = true};
   text.hitTest = false;
   text.visible = false;
 }
@@ -499,7 +556,7 @@ void addClickerOverlay(Scene& scene) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// 9. buildLayout
+// 9. buildLayout and the numbers the handlers share
 
 void buildLayout(scene::Scene& scene) {
   addMaterials(scene);  // first: objects name their materials, and naming a missing one throws
@@ -510,6 +567,26 @@ void buildLayout(scene::Scene& scene) {
   addViewPanels(scene);
   addDebugOverlay(scene);
   addClickerOverlay(scene);
+}
+
+const ViewLayout& viewLayout(int botMainMenu) {
+  if (botMainMenu < 1 || botMainMenu > static_cast<int>(std::size(kViews))) {
+    throw std::out_of_range("no view " + std::to_string(botMainMenu));
+  }
+  return kViews[botMainMenu - 1];
+}
+
+scene::Vec2 discPlace(std::string_view name) {
+  for (const DiscButtonSpec& d : kDiscButtons) {
+    if (d.name == name) return d.place;
+  }
+  throw std::out_of_range("no round button " + std::string(name));
+}
+
+CellRest cellRest(int number) {
+  if (number < 0 || number >= kCellCount) throw std::out_of_range("no cell " + std::to_string(number));
+  if (number == 0) return kZeroCell;
+  return {cellPosition(number), kCellScale};
 }
 
 }  // namespace korvex::app

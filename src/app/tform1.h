@@ -164,8 +164,12 @@ class TForm1 {
   void wireHandlers();
   // The gate every tab passes: false (after letting pending events run) when view v may not open.
   bool enterView(int v);
-  void showDiscButton(std::string_view name, float x, float y);
+  // Shows a round button at its place, growing from its pressed scale to its rest scale.
+  void showDiscButton(std::string_view name);
+  // Animates a round button's scale (both axes) over the press time.
+  void scaleDisc(std::string_view name, float scale);
   void pressSwitch(std::string_view name);
+  void releaseSwitch(std::string_view name);
 
   // Clicker.
   void startProfile(int p);

@@ -4,7 +4,9 @@
 // yellow tag, the AUTO CLICKER band) and 18 prompt pictures in calibration order: the ten grid
 // points as close-ups with a red dot, the chips in ascending value, then the control buttons. The
 // product's own item holds the switched-off badge and the click-cursor icon. Bitmap ids are
-// "<item>:<index>", as the layout names them.
+// "<item>:<index>", as the layout names them. The logo's own start picture (a wheel among stacks
+// of chips, the KX tag, the AUTO CLICKER band) is kept apart under "KXP_logo": it shows until the
+// clicker is first switched on, and the switched-off badge replaces it only once it is switched off.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -189,6 +191,73 @@ scene::Bitmap productBadge() {
   });
 }
 
+// A stack of `count` chips seen slightly from above, standing on (cx, baseY): striped edges, and
+// the top chip's face with its white inlays.
+void chipStack(cairo_t* cr, double cx, double baseY, double r, int count, std::uint32_t colour) {
+  const double flat = 0.38;   // the faces' ellipses, height over width
+  const double edge = r * 0.3;  // one chip's thickness
+  const auto face = [&](double y) {
+    cairo_save(cr);
+    cairo_translate(cr, cx, y);
+    cairo_scale(cr, 1, flat);
+    cairo_arc(cr, 0, 0, r, 0, 2 * kPi);
+    cairo_restore(cr);
+  };
+  for (int k = 0; k < count; ++k) {
+    const double bottom = baseY - k * edge;
+    face(bottom);
+    cairo_rectangle(cr, cx - r, bottom - edge, 2 * r, edge);
+    setColor(cr, shade(colour, 0.7));
+    cairo_fill(cr);
+    // White inlays on the edge, staggered from chip to chip, and a dark seam under the next one.
+    setColor(cr, 0xFFF4F4F4);
+    for (const double at : {-0.7, -0.1, 0.5}) {
+      cairo_rectangle(cr, cx + (at + (k % 2) * 0.2) * r, bottom - edge * 0.85, r * 0.18, edge * 0.7);
+    }
+    cairo_fill(cr);
+    setColor(cr, shade(colour, 0.45));
+    cairo_set_line_width(cr, 1);
+    cairo_save(cr);
+    cairo_translate(cr, cx, bottom - edge);
+    cairo_scale(cr, 1, flat);
+    cairo_arc(cr, 0, 0, r, 0, kPi);
+    cairo_restore(cr);
+    cairo_stroke(cr);
+  }
+  const double top = baseY - count * edge;
+  face(top);
+  setColor(cr, shade(colour, 1.15));
+  cairo_fill(cr);
+  cairo_save(cr);
+  cairo_translate(cr, cx, top);
+  cairo_scale(cr, 1, flat);
+  cairo_arc(cr, 0, 0, r * 0.62, 0, 2 * kPi);
+  cairo_restore(cr);
+  setColor(cr, 0xFFF4F4F4);
+  cairo_set_line_width(cr, 2);
+  cairo_stroke(cr);
+}
+
+// The picture the logo starts with: a wheel on green felt, a stack of chips on either side of the
+// yellow square KX tag, and the AUTO CLICKER band.
+scene::Bitmap logoStartPicture() {
+  return picture(kBadgeW, kBadgeH, [](cairo_t* cr, double, double) {
+    badgeGround(cr, 0xFF1E6B34);
+    wheel(cr, 72, 64, 58);
+    chipStack(cr, 166, 118, 22, 7, 0xFF2CA84A);
+    chipStack(cr, 308, 118, 22, 5, 0xFFD62828);
+    // The tag: a yellow square with the product's mark.
+    roundedRect(cr, 202, 18, 72, 72, 6);
+    setColor(cr, kTagYellow);
+    cairo_fill_preserve(cr);
+    setColor(cr, 0xFF101010);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    drawText(cr, "KX", {.size = 36, .bold = true, .argb = 0xFF101010}, 238, 54);
+    clickerBand(cr);
+  });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Prompt pictures
 
@@ -306,6 +375,7 @@ scene::Bitmap mascot() {
 
 void paintClickerArt(ArtTarget& target) {
   for (const Casino& c : casinos()) paintCasino(target, c);
+  target.store("KXP_logo", logoStartPicture());
   target.store("ItemKX:0", productBadge());
   target.store("ItemKX:1",
              picture(100, 100, [](cairo_t* cr, double w, double) { drawClickCursor(cr, w); }));

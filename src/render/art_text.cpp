@@ -18,6 +18,13 @@ PangoLayout* makeLayout(cairo_t* cr, std::string_view utf8, const art::TextStyle
   pango_font_description_set_absolute_size(desc, style.size * PANGO_SCALE);
   pango_layout_set_font_description(layout, desc);
   pango_font_description_free(desc);
+  if (style.lineBreaks) {
+    pango_layout_set_single_paragraph_mode(layout, FALSE);
+    if (style.wrapWidth > 0) {
+      pango_layout_set_width(layout, static_cast<int>(style.wrapWidth * PANGO_SCALE));
+      pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    }
+  }
   pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
   return layout;
 }
@@ -78,13 +85,19 @@ TextSize measureText(cairo_t* cr, std::string_view utf8, const TextStyle& style)
 void drawText(cairo_t* cr, std::string_view utf8, const TextStyle& style, double x, double y, Align horizontal,
               Align vertical) {
   PangoLayout* layout = makeLayout(cr, utf8, style);
+  // Lines shorter than the longest keep to the side the box is placed by.
+  pango_layout_set_alignment(layout, horizontal == Align::Centre ? PANGO_ALIGN_CENTER
+                                     : horizontal == Align::End  ? PANGO_ALIGN_RIGHT
+                                                                 : PANGO_ALIGN_LEFT);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
   const double w = static_cast<double>(logical.width) / PANGO_SCALE;
   const double h = static_cast<double>(logical.height) / PANGO_SCALE;
   cairo_save(cr);
   setSourceArgb(cr, style.argb);
-  cairo_move_to(cr, place(x, w, horizontal), place(y, h, vertical));
+  // The logical box may start inside the layout (lines set flush right or centred in a wrap width).
+  cairo_move_to(cr, place(x, w, horizontal) - static_cast<double>(logical.x) / PANGO_SCALE,
+                place(y, h, vertical) - static_cast<double>(logical.y) / PANGO_SCALE);
   pango_cairo_show_layout(cr, layout);
   cairo_restore(cr);
   cairo_new_path(cr);  // the text leaves a current point; the next shape must not join it

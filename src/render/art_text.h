@@ -1,5 +1,6 @@
 // Text with Pango on a Cairo context, shared by the canvas, the text rasterizer and the art: one
-// line, grey antialiasing, unhinted metrics (the same pixels on every machine with the same fonts).
+// line (or the lines of its line breaks where asked), grey antialiasing, unhinted metrics (the same
+// pixels on every machine with the same fonts).
 #pragma once
 
 #include <cairo.h>
@@ -27,6 +28,8 @@ struct TextStyle {
   bool bold = false;
   std::uint32_t argb = 0xFFFFFFFF;
   std::string_view family = {};  // empty: the default face
+  bool lineBreaks = false;        // true: each line break ("\n", "\r\n") starts a new line
+  double wrapWidth = 0;           // with line breaks, > 0: a longer line goes on below, at a word if it can
 };
 
 enum class Align { Start, Centre, End };
@@ -38,8 +41,9 @@ struct TextSize {
 
 TextSize measureText(cairo_t* cr, std::string_view utf8, const TextStyle& style);
 
-// One line of text placed against the point (x, y): Start puts the logical box's left (top) edge
-// there, Centre its middle, End its right (bottom) edge, horizontally and vertically.
+// Text placed against the point (x, y): Start puts the logical box's left (top) edge there, Centre
+// its middle, End its right (bottom) edge, horizontally and vertically. One line, unless the style
+// honours line breaks; then the lines are set flush to the same side as the box.
 void drawText(cairo_t* cr, std::string_view utf8, const TextStyle& style, double x, double y,
               Align horizontal = Align::Centre, Align vertical = Align::Centre);
 

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "render/art_text.h"
-#include "render/canvas.h"
 
 namespace korvex::render {
 
@@ -36,14 +35,32 @@ scene::Bitmap rasterizeTextLayer(const scene::SceneObject& layer) {
   const float resolution = layer.look.resolution > 0 ? layer.look.resolution : 1;
   scene::Bitmap bitmap(pixels(layer.width, resolution), pixels(layer.height, resolution));
   if (layer.text.empty()) return bitmap;
-  Canvas canvas(bitmap);
-  canvas.beginScene();
-  canvas.setFontFamily(layer.look.fontFamily);
-  canvas.setFontSize(layer.look.fontSize);
-  canvas.setBold(layer.look.bold);
-  canvas.setFill(layer.look.color);
-  canvas.fillText({0, 0, static_cast<float>(bitmap.width), static_cast<float>(bitmap.height)}, layer.text);
-  canvas.endScene();
+  Surface s(bitmap);
+  const art::TextStyle style{.size = layer.look.fontSize,
+                             .bold = layer.look.bold,
+                             .argb = layer.look.color,
+                             .family = layer.look.fontFamily,
+                             .lineBreaks = true,
+                             .wrapWidth = static_cast<double>(bitmap.width)};
+  double x = 0;
+  art::Align across = art::Align::Start;
+  switch (layer.look.align) {
+    case scene::TextAlign::Left:
+      break;
+    case scene::TextAlign::Centre:
+      x = bitmap.width / 2.0;
+      across = art::Align::Centre;
+      break;
+    case scene::TextAlign::Right:
+      x = bitmap.width;
+      across = art::Align::End;
+      break;
+  }
+  if (layer.look.middle) {
+    art::drawText(s.cr, layer.text, style, x, bitmap.height / 2.0, across, art::Align::Centre);
+  } else {
+    art::drawText(s.cr, layer.text, style, x, 0, across, art::Align::Start);
+  }
   return bitmap;
 }
 

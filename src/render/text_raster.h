@@ -10,7 +10,9 @@
 namespace korvex::render {
 
 // A text layer's picture: Width × resolution by Height × resolution pixels, the text in the layer's
-// look, one line, top-left aligned, transparent elsewhere.
+// look, a line per line break ("\n" or "\r\n") and a line wider than the layer going on below, at
+// the top (or in the middle, as the look says), placed across the width by the look's alignment,
+// transparent elsewhere.
 scene::Bitmap rasterizeTextLayer(const scene::SceneObject& layer);
 
 // A 3D text's front face: white text on transparent ground, centred in a bitmap of about

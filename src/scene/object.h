@@ -13,12 +13,15 @@ namespace korvex::scene {
 
 enum class ObjectKind {
   Plane,      // flat rectangle filled with a material
-  TextLayer,  // flat rectangle showing one line of text rendered at `TextLook::resolution`
+  TextLayer,  // flat rectangle showing text rendered at `TextLook::resolution`, a line per line break
   Text3D,     // extruded text, front face only, coloured by its material
   ImagePlane  // flat rectangle showing a bitmap
 };
 
 std::string_view toString(ObjectKind kind);
+
+// Where a text layer puts its text across its width.
+enum class TextAlign { Left, Centre, Right };
 
 // How a text layer renders its text.
 struct TextLook {
@@ -28,6 +31,8 @@ struct TextLook {
   std::uint32_t color = 0xFF000000;  // ARGB
   float resolution = 50;             // layer pixels per scene unit
   bool twoSided = true;              // false: the back face is not drawn
+  TextAlign align = TextAlign::Left;  // set when the layer is built
+  bool middle = false;  // true: the lines stand in the middle of the layer's height, not at its top
 };
 
 // Every object is a rectangle of width × height in its local XY plane, centred on its origin;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <set>
 
+#include "app/layout.h"
 #include "form_fixture.h"
 
 namespace korvex::app {
@@ -335,6 +336,15 @@ TEST_F(FormFixture, ThePromptPanelShowsTheCalibrationInstructions) {
   });
   click("KXP_logo");
   EXPECT_GT(changed, 20) << "ink of the first instruction inside its box";
+}
+
+TEST_F(FormFixture, TheLogoShowsItsOwnPictureUntilTheWindowSwitchesTheClickerOff) {
+  EXPECT_EQ(obj("KXP_logo").bitmap, kLogoStartPicture);
+  EXPECT_NE(obj("KXP_logo").bitmap, "ItemKX:0");
+  spin(17);
+  EXPECT_EQ(obj("KXP_logo").bitmap, kLogoStartPicture) << "using the program leaves it alone";
+  form.Form3DClose();
+  EXPECT_EQ(obj("KXP_logo").bitmap, "ItemKX:0") << "closing switches the clicker off";
 }
 
 TEST_F(FormFixture, MascotWandersNearTheActiveTabOnTheVirtualClock) {

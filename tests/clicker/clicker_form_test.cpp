@@ -158,9 +158,10 @@ TEST(ClickerWithoutMouse, ALogoClickSaysTheClickerIsUnavailableAndStartsNoCalibr
 
 TEST_F(ClickerFixture, LogoClickDuringAnExpertReviewChangesNothing) {
   form.flag_podbor = 1;
+  const std::string logo = obj("KXP_logo").bitmap;
   rt.clickObject("KXP_logo");
   EXPECT_EQ(form.reg_OCR, 0);
-  EXPECT_EQ(obj("KXP_logo").bitmap, "ItemKX:0");
+  EXPECT_EQ(obj("KXP_logo").bitmap, logo);
   EXPECT_TRUE(obj("imgBot").visible);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -261,9 +262,10 @@ TEST_F(Art, EveryBitmapTheSceneNamesIsInTheStore) {
 }
 
 TEST_F(Art, ClickerPicturesHaveTheirSizesAndMarks) {
-  for (const char* item : {"ItemProfit", "ItemAutoRoulette", "ItemLightning", "ItemImmersive", "ItemVIP", "ItemKX"}) {
-    SCOPED_TRACE(item);
-    const scene::Bitmap& badge = scene_->images.at(std::string(item) + ":0").bitmap;
+  for (const std::string_view badgeId : std::initializer_list<std::string_view>{"ItemProfit:0", "ItemAutoRoulette:0", "ItemLightning:0", "ItemImmersive:0",
+                                         "ItemVIP:0", "ItemKX:0", app::kLogoStartPicture}) {
+    SCOPED_TRACE(badgeId);
+    const scene::Bitmap& badge = scene_->images.at(std::string(badgeId)).bitmap;
     EXPECT_EQ(badge.width, 344);
     EXPECT_EQ(badge.height, 160);
     // The black AUTO CLICKER band at the bottom with white words on it.
@@ -292,6 +294,44 @@ TEST_F(Art, ClickerPicturesHaveTheirSizesAndMarks) {
   EXPECT_EQ(bot.height, 136);
   EXPECT_GT(countIf(bot, testing::whole(bot), testing::white), 1000);  // a white robot
   EXPECT_FALSE(visible(px(bot, 1, 1)));
+}
+
+// The logo's start picture is the scene's own (a wheel, stacks of chips, the yellow square tag),
+// not the switched-off badge with its START button that the clicker shows after switch-off.
+TEST_F(Art, TheLogoStartsWithAWheelChipsAndAYellowTagNotTheSwitchedOffBadge) {
+  const scene::Bitmap& start = scene_->images.at(std::string(app::kLogoStartPicture)).bitmap;
+  const scene::Bitmap& off = scene_->images.at("ItemKX:0").bitmap;
+  ASSERT_NE(start, off);
+  const Region above{0, 0, 344, 128};  // above the AUTO CLICKER band
+  const auto wheelRed = [](testing::Px p) { return p.a > 200 && p.r > 150 && p.g < 60 && p.b < 60; };
+  struct Case {
+    const char* what;
+    std::function<bool(testing::Px)> test;
+    int inStart;  // at least this many pixels in the start picture
+    int inOff;    // at most this many in the switched-off badge
+  };
+  const std::vector<Case> cases{
+      {"yellow tag", testing::yellow, 60 * 60, 200},
+      {"red pockets and chips", wheelRed, 1500, 800},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_GE(countIf(start, above, c.test), c.inStart);
+    EXPECT_LE(countIf(off, above, c.test), c.inOff);
+  }
+  // The tag is square: its yellow spans as many columns as rows.
+  int left = 344, right = -1, top = 160, bottom = -1;
+  for (int y = 0; y < 128; ++y) {
+    for (int x = 0; x < 344; ++x) {
+      if (!testing::yellow(px(start, x, y))) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  ASSERT_GE(right, 0);
+  EXPECT_NEAR(right - left, bottom - top, 4);
 }
 
 TEST_F(Art, EveryWindowGetsTheSamePictures) {

@@ -126,6 +126,7 @@ SdlWindow::SdlWindow(const WindowSpec& spec) {
       SDL_SetWindowSize(window_, static_cast<int>(std::lround(static_cast<float>(spec.clientWidth) * scale)),
                         static_cast<int>(std::lround(static_cast<float>(spec.clientHeight) * scale)));
       SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      awaitResize();
     }
   }
   SDL_SetWindowResizable(window_, SDL_FALSE);
@@ -133,6 +134,29 @@ SdlWindow::SdlWindow(const WindowSpec& spec) {
   const char* forceSwap = std::getenv("KORVEX_SWAP_WHOLE");
   if (forceSwap == nullptr || std::string(forceSwap) != "1") partial_ = PartialPresenter::find(window_);
   presentation_ = partial_ ? Presentation::KeepBackBuffer : Presentation::SwapWhole;
+}
+
+void SdlWindow::awaitResize() {
+  // The X server applies a new size later, and Mesa's software rasterizer sizes the image it shows
+  // frames from only when a whole frame is swapped: copying a part of the new size from the old
+  // image raises an X error (BadValue in X_ShmPutImage) and ends the program. So wait for the
+  // server's answer, then swap once before any part is shown.
+  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  SDL_Event event;
+  while (Clock::now() < deadline) {
+    bool resized = false;
+    while (SDL_PollEvent(&event) != 0) {
+      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+          event.window.data1 == w && event.window.data2 == h) {
+        resized = true;
+      }
+    }
+    if (resized) break;
+    SDL_Delay(5);
+  }
+  SDL_GL_SwapWindow(window_);
 }
 
 SdlWindow::~SdlWindow() {

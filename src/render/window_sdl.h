@@ -73,6 +73,8 @@ class SdlWindow {
   bool waitForInput(std::optional<scene::Duration> timeout, const WindowInput& input);
 
  private:
+  // Waits until a size asked for has reached the window, and lets GL see it.
+  void awaitResize();
   bool handle(const SDL_Event& event, const WindowInput& input);
 
   SDL_Window* window_ = nullptr;

@@ -95,8 +95,9 @@ class KorvexWindow : public ::testing::Test {
   }
 
   // `xvfbArgs`: more options for the X server (for example one that turns an extension off).
-  void startProgram(const std::map<std::string, std::string>& env = {}, const std::vector<std::string>& xvfbArgs = {}) {
-    server_ = std::make_unique<XServer>(xvfb_, "1024x768x24", xvfbArgs);
+  void startProgram(const std::map<std::string, std::string>& env = {}, const std::vector<std::string>& xvfbArgs = {},
+                    const std::string& screen = "1024x768x24") {
+    server_ = std::make_unique<XServer>(xvfb_, screen, xvfbArgs);
     log_ = dir_ + "/korvex.log";
     program_ = std::make_unique<Child>(KORVEX_BIN, std::vector<std::string>{"--server", statd_->url()},
                                        server_->display(), log_, env);
@@ -378,6 +379,23 @@ TEST_F(KorvexWindow, WithoutXTestTheClickerIsOffAndTheLogoSaysWhy) {
   };
   EXPECT_GT(changedPixels("txtModuler"), 100) << "the message line shows the explanation";
   EXPECT_LT(changedPixels("KXP_logo"), 50) << "the logo keeps its picture: no profile started";
+  EXPECT_TRUE(program_->running()) << log();
+}
+
+// On a dense screen (192 dpi) the window opens at twice the size and draws its frames there; the
+// resize used to end the program with an X error on its first partial frame.
+TEST_F(KorvexWindow, ADenseScreenDoublesTheWindowAndItsPicture) {
+  // SDL reads the dots per inch through XRandR, which Xvfb answers with a fixed size: without it,
+  // SDL takes the -dpi of the server.
+  startProgram({{"SDL_VIDEO_X11_XRANDR", "0"}}, {"-dpi", "192"}, "1600x1000x24");
+  ASSERT_EQ(window_.width, 1200) << log();
+  ASSERT_TRUE(program_->running()) << log();
+  const Image start = screenshot("dense-start");
+  EXPECT_GT(agreement(samplesOf(start, "tableAtoms"), 40), 0.85);
+  expectButtonShows(start, "btnRight");
+  click("btnSpins");
+  const Image spins = screenshot("dense-spins");
+  EXPECT_GT(agreement(samplesOf(spins, "pln17"), 50), 0.8);
   EXPECT_TRUE(program_->running()) << log();
 }
 

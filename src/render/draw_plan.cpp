@@ -166,6 +166,8 @@ std::uint64_t sceneFingerprint(const scene::Scene& scene, const scene::Camera& c
     f.add(o.look.color);
     f.add(o.look.resolution);
     f.add(o.look.twoSided);
+    f.add(static_cast<std::uint32_t>(o.look.align));
+    f.add(o.look.middle);
     f.add(std::string_view(o.bitmap));
     if (const auto it = scene.images.find(o.bitmap); it != scene.images.end()) f.add(it->second.generation);
   }

@@ -205,7 +205,8 @@ std::string textKey(const SceneObject& o, float perUnit) {
   key += '\x1f';
   const float numbers[] = {o.look.fontSize, o.look.resolution, o.width, o.height, perUnit};
   key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
-  const std::uint32_t flags[] = {o.look.color, o.look.bold ? 1u : 0u};
+  const std::uint32_t flags[] = {o.look.color, o.look.bold ? 1u : 0u, static_cast<std::uint32_t>(o.look.align),
+                                  o.look.middle ? 1u : 0u};
   key.append(reinterpret_cast<const char*>(flags), sizeof flags);
   return key;
 }

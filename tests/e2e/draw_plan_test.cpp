@@ -188,6 +188,8 @@ TEST_F(Fingerprint, ChangesWithEveryPropertyThatAltersThePicture) {
       {"colour material", [&] { scene.color("glass").argb = 0x80FF0000; }},
       {"text", [&] { t.text = "17"; }},
       {"text colour", [&] { t.look.color = 0xFFFF0000; }},
+      {"text alignment", [&] { t.look.align = scene::TextAlign::Right; }},
+      {"text set in the middle", [&] { t.look.middle = true; }},
       {"image replaced", [&] { img.bitmap = "other"; }},
       {"camera", [&] { camera.armRotationX = -21; }},
   };

@@ -10,6 +10,7 @@ namespace korvex::app {
 
 void TForm1::plnClick(int n) {
   if (botMainMenu != 1) return;
+  noteInput("spin " + std::to_string(n));
   engine.ar_Stat.push_back(n);
 
   // The press: 1.1 times the rest scale and forward, settling back in 0.2 s.
@@ -31,6 +32,7 @@ void TForm1::plnClick(int n) {
 
 void TForm1::btnDelClick() {
   if (botMainMenu != 1) return;
+  noteInput("undo");
   engine.Init_AtomsTMP();
   if (!engine.ar_Stat.empty()) {
     engine.ar_Stat.pop_back();
@@ -60,6 +62,7 @@ void TForm1::btnDelClick() {
 
 void TForm1::btnNextClick() {
   if (botMainMenu != 1 || engine.ar_Stat.empty()) return;
+  noteInput("new");
   obj("btnDel").visible = false;
   engine.initAtoms(-1);
   engine.initOVERALL();
@@ -84,7 +87,9 @@ void TForm1::btnNextClick() {
 void TForm1::btnAddClick() {
   if (botMainMenu != 1) return;
   // Every number of the wheel, 36 included.
-  engine.ar_Stat.push_back(std::uniform_int_distribution<int>(0, 36)(rng_));
+  const int drawn = std::uniform_int_distribution<int>(0, 36)(rng_);
+  noteInput("spin " + std::to_string(drawn));
+  engine.ar_Stat.push_back(drawn);
   animate("btnAdd", "Scale.X", 1.7f, 0.2);
   animate("btnAdd", "Scale.Y", 1.7f, 0.2);
   engine.fl_Enter_num = true;
@@ -100,6 +105,7 @@ void TForm1::pressSwitch(std::string_view name) {
 }
 
 void TForm1::btnAngryClick() {
+  noteInput("angry");
   pressSwitch("btnAngry");
   if (engine.flag_Angry == 0) {
     engine.flag_Angry = 1;
@@ -116,6 +122,7 @@ void TForm1::btnAngryClick() {
 
 void TForm1::btnSWClick(int value) {
   const auto button = [](int v) { return "btnSW" + std::to_string(v); };
+  noteInput("stopwin " + std::to_string(value));
   const int current = engine.flag_StopWin;
   if (current != value && (current == 2 || current == 4 || current == 10)) {
     pressSwitch(button(current));

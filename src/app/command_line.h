@@ -15,10 +15,10 @@ struct KorvexOptions {
   bool help = false;
   bool version = false;
   bool measure = false;
-  std::optional<std::string> server;  // --server URL
-  bool resume = false;                // --resume [FILE]
-  std::string resumeFile;             // empty: the newest session
-  std::string spinsFile;              // --spins FILE
+  std::optional<std::string> server = std::nullopt;  // --server URL
+  bool resume = false;                               // --resume [FILE]
+  std::string resumeFile = {};                       // empty: the session written to last
+  std::string spinsFile = {};                        // --spins FILE
 };
 
 struct ReplayOptions {
@@ -27,7 +27,7 @@ struct ReplayOptions {
   bool finalOnly = false;  // --final
   bool journal = false;    // --journal: record the inputs like korvex does
   bool resume = false;     // --resume [FILE]
-  std::string resumeFile;
+  std::string resumeFile = {};
 };
 
 template <class Options>

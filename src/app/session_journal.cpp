@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace korvex::app {
@@ -47,6 +48,10 @@ std::unique_ptr<FileJournal> FileJournal::append(const std::string& path, const 
   if (journal->fd_ < 0) {
     throw std::runtime_error("cannot write to " + path + ": " + std::strerror(errno));
   }
+  // Two programs appending to one journal would interleave their inputs.
+  if (::flock(journal->fd_, LOCK_EX | LOCK_NB) != 0) {
+    throw std::runtime_error(path + " is open in another korvex; close that one first");
+  }
   const off_t size = ::lseek(journal->fd_, 0, SEEK_END);
   // The line a crash cut short goes; what it said stays as a comment.
   if (!droppedLine.empty() && size >= static_cast<off_t>(droppedLine.size())) {
@@ -84,6 +89,7 @@ bool FileJournal::open(std::string_view sessionId) {
     path_.clear();
     return false;
   }
+  ::flock(fd_, LOCK_EX | LOCK_NB);  // a new file: nobody else has it
   syncFolder(folder_);
   std::string head = "# Korvex session " + std::string(sessionId) + ", started " +
                      utcStamp(started_, "%Y-%m-%d %H:%M:%S UTC") +

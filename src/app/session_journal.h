@@ -40,7 +40,8 @@ class FileJournal : public SessionJournal {
   FileJournal(std::string folder, std::chrono::system_clock::time_point started);
   // Goes on appending to an existing journal (korvex --resume). A line a crash cut short
   // (`droppedLine`, the file's last bytes, without a newline) is cut off and kept as a comment.
-  // Throws std::runtime_error when the file cannot be opened for writing.
+  // Throws std::runtime_error when the file cannot be opened for writing, or when another program
+  // has it open as its journal (each journal is locked while it is written to).
   static std::unique_ptr<FileJournal> append(const std::string& path, const std::string& droppedLine);
   ~FileJournal() override;
   FileJournal(const FileJournal&) = delete;

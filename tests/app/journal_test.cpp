@@ -268,6 +268,20 @@ TEST(FileJournal, AppendingDropsALineCutShortAndKeepsItAsAComment) {
   EXPECT_THROW(FileJournal::append((dir.path / "absent.journal").string(), ""), std::runtime_error);
 }
 
+TEST(FileJournal, AJournalInUseIsNotResumedTwice) {
+  TempDir dir;
+  std::string path;
+  {
+    FileJournal running(dir.path.string(), std::chrono::system_clock::now());
+    running.record("spin 17", "S");
+    path = running.path();
+    const std::string text = readAll(path);
+    EXPECT_THROW(FileJournal::append(path, ""), std::runtime_error);
+    EXPECT_EQ(readAll(path), text) << "the refused resume wrote nothing";
+  }
+  EXPECT_NO_THROW(FileJournal::append(path, "")) << "free again once its session has ended";
+}
+
 TEST(FileJournal, NewestIsTheOneWrittenToLast) {
   TempDir dir;
   std::ofstream(dir.path / "20260101T000000Z-B.journal") << "spin 1\n";

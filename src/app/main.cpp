@@ -32,7 +32,7 @@ namespace {
 using namespace korvex;
 
 constexpr const char* kCaption = "Korvex v 17.4.2021 - Play at PRO!";
-// Journals at least this long show a progress line while they are replayed.
+// Journals of at least this many lines show a progress line while they are replayed.
 constexpr std::size_t kProgressFrom = 200;
 
 void explainNoDisplay(const std::string& why, const char* argv0) {
@@ -78,10 +78,10 @@ bool prepareSession(const app::KorvexOptions& options, SessionStart& start) {
   const app::ReplayProgress progress = [&](std::size_t done, std::size_t total) {
     if (total < kProgressFrom) return;
     if (tty) {
-      std::cerr << "\rkorvex: replaying " << source << ": " << done << " of " << total << " inputs" << std::flush;
+      std::cerr << "\rkorvex: replaying " << source << ": line " << done << " of " << total << std::flush;
       if (done == total) std::cerr << "\n";
     } else if (done == total) {
-      std::cerr << "korvex: replayed " << total << " inputs of " << source << "\n";
+      std::cerr << "korvex: replayed " << total << " lines of " << source << "\n";
     }
   };
   const app::ResumePlan plan =

@@ -60,6 +60,7 @@ void TForm1::btnLeftClick() {
 }
 
 void TForm1::plnModTitleClick(int n) {
+  noteTile(n);
   const int a = Atoms_Dash[static_cast<std::size_t>(n - 1)];
   const bool lastPage = Atoms_page == max_page;
   const auto isAtom = [this](int slot) {

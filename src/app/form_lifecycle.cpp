@@ -1,6 +1,7 @@
 // Construction (handlers and timers wired to the scene), window creation and close, ClearAll and
 // the gate every view switch passes.
 #include <string>
+#include <utility>
 
 #include "app/layout.h"
 #include "app/tform1.h"
@@ -33,6 +34,8 @@ TForm1::TForm1(scene::Runtime& runtime, FormOptions options)
       rt_(runtime),
       rng_(options.randomSeed ? *options.randomSeed : std::random_device{}()),
       http_(std::move(options.http)) {
+  journal_ = std::move(options.journal);
+  resume_ = std::move(options.resume);
   buildLayout(rt_.scene);
   render::paintArt(rt_.scene);  // before Form3DCreate keeps the clean copies of the drawn textures
   wireHandlers();
@@ -52,11 +55,11 @@ void TForm1::wireHandlers() {
   obj("btnAdd").onClick = [this] { btnAddClick(); };
   obj("btnAngry").onClick = [this] { btnAngryClick(); };
   for (int v : {2, 4, 10}) obj("btnSW" + std::to_string(v)).onClick = [this, v] { btnSWClick(v); };
-  obj("btnSpins").onClick = [this] { btnSpinsClick(); };
-  obj("btnBets").onClick = [this] { btnBetsClick(); };
-  obj("btnBankroll").onClick = [this] { btnBankrollClick(); };
+  obj("btnSpins").onClick = [this] { userTab_ = 1; btnSpinsClick(); userTab_ = 0; };
+  obj("btnBets").onClick = [this] { userTab_ = 2; btnBetsClick(); userTab_ = 0; };
+  obj("btnBankroll").onClick = [this] { userTab_ = 3; btnBankrollClick(); userTab_ = 0; };
   obj("tableBankroll").onClick = [this] { tableBankrollClick(); };
-  obj("btnAtoms").onClick = [this] { btnAtomsClick(); };
+  obj("btnAtoms").onClick = [this] { userTab_ = 4; btnAtomsClick(); userTab_ = 0; };
   obj("btnLeft").onClick = [this] { btnLeftClick(); };
   obj("btnRight").onClick = [this] { btnRightClick(); };
   for (int n = 1; n <= 12; ++n) {
@@ -92,6 +95,7 @@ void TForm1::Form3DCreate() {
   for (int slot : {0, 1, 2, 3, 5, 9}) engine.Atoms[static_cast<std::size_t>(slot)].ready = true;
   engine.ar_AtomsBestComb.clear();
   engine.ar_AtomsTMP.assign(ar_AtomsUserCheck.begin(), ar_AtomsUserCheck.end());
+  if (resume_) restoreInputs(*resume_);
 
   mkAtomsTablePage();
   max_page = (cAtoms_all + 11) / 12;
@@ -148,6 +152,7 @@ bool TForm1::enterView(int v) {
     processMessages();
     return false;
   }
+  if (std::exchange(userTab_, 0) == v) noteInput(viewCommand(v));
   ClearAll();
   botMainMenu = v;
   const ViewLayout& look = viewLayout(v);

@@ -11,6 +11,7 @@ namespace korvex::app {
 
 void TForm1::plnClick(int n) {
   if (botMainMenu != 1) return;
+  noteInput("spin " + std::to_string(n));
   engine.ar_Stat.push_back(n);
 
   // The press: larger than at rest and forward, settling back to where the layout put the cell.
@@ -30,6 +31,7 @@ void TForm1::plnClick(int n) {
 
 void TForm1::btnDelClick() {
   if (botMainMenu != 1) return;
+  noteInput("undo");
   engine.Init_AtomsTMP();
   if (!engine.ar_Stat.empty()) {
     engine.ar_Stat.pop_back();
@@ -57,6 +59,7 @@ void TForm1::btnDelClick() {
 
 void TForm1::btnNextClick() {
   if (botMainMenu != 1 || engine.ar_Stat.empty()) return;
+  noteInput("new");
   obj("btnDel").visible = false;
   engine.initAtoms(-1);
   engine.initOVERALL();
@@ -79,7 +82,9 @@ void TForm1::btnNextClick() {
 void TForm1::btnAddClick() {
   if (botMainMenu != 1) return;
   // Every number of the wheel, 36 included.
-  engine.ar_Stat.push_back(std::uniform_int_distribution<int>(0, 36)(rng_));
+  const int drawn = std::uniform_int_distribution<int>(0, 36)(rng_);
+  noteInput("spin " + std::to_string(drawn));
+  engine.ar_Stat.push_back(drawn);
   scaleDisc("btnAdd", kDiscPulseScale);
   engine.fl_Enter_num = true;
   mkStatStr();
@@ -98,6 +103,7 @@ void TForm1::releaseSwitch(std::string_view name) {
 }
 
 void TForm1::btnAngryClick() {
+  noteInput("angry");
   pressSwitch("btnAngry");
   if (engine.flag_Angry == 0) {
     engine.flag_Angry = 1;
@@ -113,6 +119,7 @@ void TForm1::btnAngryClick() {
 
 void TForm1::btnSWClick(int value) {
   const auto button = [](int v) { return "btnSW" + std::to_string(v); };
+  noteInput("stopwin " + std::to_string(value));
   const int current = engine.flag_StopWin;
   if (current != value && (current == 2 || current == 4 || current == 10)) {
     pressSwitch(button(current));

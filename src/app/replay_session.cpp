@@ -25,8 +25,11 @@ std::string trimmed(const std::string& s) {
 }
 }  // namespace
 
-ReplaySession::ReplaySession(std::optional<unsigned> seed) : runtime_(clock_) {
-  form_ = std::make_unique<TForm1>(runtime_, FormOptions{.cBot_con = 0, .randomSeed = seed});
+ReplaySession::ReplaySession(std::optional<unsigned> seed, std::shared_ptr<SessionJournal> journal,
+                             std::optional<SessionInputs> resume)
+    : runtime_(clock_) {
+  form_ = std::make_unique<TForm1>(
+      runtime_, FormOptions{.cBot_con = 0, .randomSeed = seed, .journal = std::move(journal), .resume = std::move(resume)});
   form_->Form3DCreate();
 }
 

@@ -16,7 +16,9 @@ namespace korvex::app {
 
 class ReplaySession {
  public:
-  explicit ReplaySession(std::optional<unsigned> seed = 0);
+  // `journal` records the inputs the commands make; `resume` is the session's start (see FormOptions).
+  explicit ReplaySession(std::optional<unsigned> seed = 0, std::shared_ptr<SessionJournal> journal = nullptr,
+                         std::optional<SessionInputs> resume = std::nullopt);
 
   // Runs one command line. Blank lines and "#" comments give no output (nullopt); a malformed or
   // unknown command gives {"cmd", "error"} and changes nothing; otherwise the state afterwards.

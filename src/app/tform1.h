@@ -16,6 +16,7 @@
 //   form_placement.cpp  placing the advice with the clicker
 //   form_calibration.cpp  the clicker's logo cycle, calibration and capture tick
 //   form_mouse_driver.cpp the clicker's click jobs and their 200 ms tick
+//   form_journal.cpp    the session journal's lines and a resumed session's inputs
 #pragma once
 
 #include <array>
@@ -27,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/session_journal.h"
 #include "clicker/calibration.h"
 #include "clicker/chips.h"
 #include "clicker/mouse_driver.h"
@@ -38,12 +40,28 @@
 
 namespace korvex::app {
 
+// The inputs a session stands on: the history, a row of strategy switches per spin, the switches.
+// The records follow from them (the engine replays the history). A resumed session starts from
+// those a replay of its journal left.
+struct SessionInputs {
+  IntList ar_Stat;
+  std::vector<IntList> ar_AtomsBestComb;
+  IntList ar_AtomsTMP;
+  std::array<bool, cAtoms_all> ready{};  // the dashboard's strategy switches, slot by slot
+  bool fl_Expert = false;
+  int flag_Angry = 0;
+  int flag_StopWin = 2;
+  bool debugmode = false;
+};
+
 struct FormOptions {
   int cBot_con = 1;                    // report posting on when greater than 0
   std::optional<unsigned> randomSeed;  // fixed seed for tests; otherwise std::random_device
   std::shared_ptr<platform::MousePort> mouse = nullptr;  // the clicker's mouse; absent: the clicker stays off
   std::shared_ptr<platform::HttpPort> http = nullptr;  // the report's HTTP port; absent: no report is sent
   std::string RSS_host = {};  // statistics server base address; empty: the built-in one
+  std::shared_ptr<SessionJournal> journal = nullptr;  // where inputs are recorded; absent: nowhere
+  std::optional<SessionInputs> resume = std::nullopt;  // Form3DCreate starts from these when given
 };
 
 class TForm1 {
@@ -151,6 +169,8 @@ class TForm1 {
 
   scene::Runtime& runtime() { return rt_; }
   const std::string& messageLine() const;
+  // The inputs the session stands on now (what a resume carries over).
+  SessionInputs inputs() const;
 
  private:
   scene::SceneObject& obj(std::string_view name) const { return rt_.scene.at(name); }
@@ -170,6 +190,14 @@ class TForm1 {
   void scaleDisc(std::string_view name, float scale);
   void pressSwitch(std::string_view name);
   void releaseSwitch(std::string_view name);
+
+  // Session journal (form_journal.cpp). A handler calls noteInput once it accepts an input.
+  void noteInput(std::string_view line);
+  void noteTile(int n);
+  void restoreInputs(const SessionInputs& in);
+  std::shared_ptr<SessionJournal> journal_;
+  std::optional<SessionInputs> resume_;
+  int userTab_ = 0;  // the view whose tab the user clicked, until its gate is passed
 
   // Clicker.
   void startProfile(int p);

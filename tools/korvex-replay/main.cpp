@@ -1,40 +1,93 @@
 // korvex-replay: runs the program without a window or network from a script of user actions on
 // standard input, one command per line, and prints the state after each as a JSON line.
-//   korvex-replay [--final] < script
-#include <cstring>
+// `korvex-replay --help` lists the commands and options.
+#include <chrono>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/replay_session.h"
+#include "app/session_journal.h"
+#include "app/session_resume.h"
+#include "platform/xdg.h"
+
+namespace {
+std::string dumped(const nlohmann::json& state) {
+  return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
-  bool finalOnly = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--final") == 0) {
-      finalOnly = true;
-    } else {
-      std::cerr << "usage: korvex-replay [--final] < script\n";
-      return 2;
-    }
+  using namespace korvex::app;
+  const auto parsed = parseReplayCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.ok()) {
+    std::cerr << "korvex-replay: " << parsed.error << "\n" << replayUsage();
+    return 2;
   }
-  korvex::app::ReplaySession session;
+  const ReplayOptions& options = parsed.options;
+  if (options.help) {
+    std::cout << replayHelp();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "korvex-replay " << versionText() << "\n";
+    return 0;
+  }
+
+  const std::string stateDir = korvex::platform::stateDir();
+  const std::string sessions = stateDir.empty() ? std::string() : stateDir + "/sessions";
+  std::optional<SessionInputs> resume;
+  std::shared_ptr<SessionJournal> journal;
+  std::string resumed;
+  if (options.resume) {
+    resumed = options.resumeFile.empty() && !sessions.empty() ? newestJournal(sessions) : options.resumeFile;
+    if (resumed.empty()) {
+      std::cerr << "korvex-replay: there is no session to resume\n";
+      return 1;
+    }
+    ResumePlan plan = planResumeFromJournal(resumed);
+    if (!plan.inputs) {
+      std::cerr << "korvex-replay: " << plan.error << "\n";
+      return 1;
+    }
+    if (!plan.warning.empty()) std::cerr << "korvex-replay: warning: " << plan.warning << "\n";
+    resume = std::move(plan.inputs);
+    if (options.journal) {
+      try {
+        journal = FileJournal::append(resumed, plan.cutLine);
+      } catch (const std::exception& e) {
+        std::cerr << "korvex-replay: " << e.what() << "\n";
+        return 1;
+      }
+    }
+  } else if (options.journal) {
+    journal = std::make_shared<FileJournal>(sessions, std::chrono::system_clock::now());
+  }
+
+  ReplaySession session(0, journal, std::move(resume));
   std::optional<std::string> last;
+  if (options.resume) {
+    last = dumped(stateJson(session.form(), "resume " + resumed));
+    if (!options.finalOnly) std::cout << *last << '\n' << std::flush;
+  }
   std::string line;
   while (std::getline(std::cin, line)) {
     const auto state = session.run(line);
     if (!state) continue;
-    const std::string text = state->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (finalOnly) {
+    const std::string text = dumped(*state);
+    if (options.finalOnly) {
       last = text;
     } else {
-      std::cout << text << '\n';
+      std::cout << text << '\n' << std::flush;
     }
   }
   if (std::cin.bad()) {
     std::cerr << "korvex-replay: cannot read standard input\n";
     return 1;
   }
-  if (finalOnly && last) std::cout << *last << '\n';
+  if (options.finalOnly && last) std::cout << *last << '\n';
   return 0;
 }

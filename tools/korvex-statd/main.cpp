@@ -1,28 +1,60 @@
-// korvex-statd: the statistics server Korvex reports its sessions to.
-//   korvex-statd [--port N] [--bind ADDRESS] [--db FILE] [--current-version TEXT]
-// Stores every report in the SQLite file (created with its schema when absent) and answers each
-// with the current version string. Stops cleanly on SIGINT or SIGTERM.
+// korvex-statd: the statistics server Korvex reports its sessions to. `korvex-statd --help` lists
+// the options. Stores every report in the SQLite file (created with its schema and its folder when
+// absent) and answers each with the current version string. Stops cleanly on SIGINT or SIGTERM.
+// Its log lines on standard error start with the time (UTC).
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <pthread.h>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "platform/xdg.h"
 #include "stat_server.h"
 
 namespace {
 
-int usage() {
-  std::cerr << "usage: korvex-statd [--port N] [--bind ADDRESS] [--db FILE] [--current-version TEXT]\n"
-               "  --port             TCP port (default 8017)\n"
-               "  --bind             address to listen on (default 127.0.0.1)\n"
-               "  --db               SQLite file, created when absent (default korvex-stat.db)\n"
-               "  --current-version  version string every report is answered with\n"
-               "                     (default \"v 17.4.2021-Qm7tW2p\")\n";
+constexpr const char* kUsage =
+    "usage: korvex-statd [--port N] [--bind ADDRESS] [--db FILE] [--current-version TEXT] [--help] [--version]\n";
+
+void help() {
+  std::cout << kUsage
+            << "\n"
+               "The statistics server Korvex reports its sessions to: every report is stored in a\n"
+               "SQLite database and answered with the current version string. GET /kx/sessions\n"
+               "lists the stored sessions. Stops cleanly on SIGINT or SIGTERM.\n"
+               "\n"
+               "options:\n"
+               "  --port N               TCP port to listen on (default 8017; 0 takes any free port,\n"
+               "                         which the first log line names)\n"
+               "  --bind ADDRESS         address to listen on (default 127.0.0.1)\n"
+               "  --db FILE              SQLite file, created with its folder when absent (default\n"
+               "                         $XDG_DATA_HOME/korvex/korvex-stat.db, that is\n"
+               "                         ~/.local/share/korvex/korvex-stat.db)\n"
+               "  --current-version TEXT version string every report is answered with\n"
+               "                         (default \"v 17.4.2021-Qm7tW2p\")\n"
+               "  -h, --help             show this help and exit\n"
+               "  -V, --version          show the version and exit\n";
+}
+
+int usage(const std::string& why) {
+  std::cerr << "korvex-statd: " << why << "\n" << kUsage;
   return 2;
+}
+
+// The start of a log line: the time in UTC, then the program's name.
+std::ostream& log() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char stamp[32] = {};
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return std::cerr << stamp << " korvex-statd: ";
 }
 
 }  // namespace
@@ -39,27 +71,49 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   korvex::statd::StatOptions options;
+  options.db.clear();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return usage(), 0;
-    if (i + 1 >= argc) return usage();
+    if (arg == "--help" || arg == "-h") {
+      help();
+      return 0;
+    }
+    if (arg == "--version" || arg == "-V") {
+      std::cout << "korvex-statd " << KORVEX_VERSION << "\n";
+      return 0;
+    }
+    if (arg != "--port" && arg != "--bind" && arg != "--db" && arg != "--current-version") {
+      return usage(arg.rfind('-', 0) == 0 ? "unknown option " + arg : "unexpected argument " + arg);
+    }
+    if (i + 1 >= argc) return usage(arg + " needs a value");
     const std::string value = argv[++i];
     if (arg == "--port") {
       try {
         std::size_t used = 0;
         options.port = std::stoi(value, &used);
-        if (used != value.size() || options.port < 0 || options.port > 65535) return usage();
+        if (used != value.size() || options.port < 0 || options.port > 65535) throw std::out_of_range(value);
       } catch (const std::exception&) {
-        return usage();
+        return usage("--port needs a number from 0 to 65535, not \"" + value + "\"");
       }
     } else if (arg == "--bind") {
       options.bind = value;
     } else if (arg == "--db") {
       options.db = value;
-    } else if (arg == "--current-version") {
-      options.currentVersion = value;
     } else {
-      return usage();
+      options.currentVersion = value;
+    }
+  }
+  if (options.db.empty()) {
+    const std::string dir = korvex::platform::dataDir();
+    if (dir.empty()) return usage("no place for the database: set XDG_DATA_HOME or HOME, or give --db FILE");
+    options.db = dir + "/korvex-stat.db";
+  }
+  if (const auto folder = std::filesystem::path(options.db).parent_path(); !folder.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+      log() << "cannot create the folder " << folder.string() << ": " << ec.message() << "\n";
+      return 1;
     }
   }
 
@@ -77,16 +131,16 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
     });
-    std::cerr << "korvex-statd: listening on http://" << options.bind << ":" << port << ", database "
+    log() << "listening on http://" << options.bind << ":" << port << ", database "
               << options.db << "\n";
     server.run();
     // Ended by a signal or by a failure of the listening socket: release the waiter either way.
     runEnded = true;
     pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();
-    std::cerr << "korvex-statd: stopped with " << server.store().count() << " reports stored\n";
+    log() << "stopped with " << server.store().count() << " reports stored\n";
   } catch (const std::exception& e) {
-    std::cerr << "korvex-statd: " << e.what() << "\n";
+    log() << e.what() << "\n";
     return 1;
   }
   return 0;

@@ -1,0 +1,292 @@
+// The three programs' command lines as a user meets them (--help, --version, refused options),
+// korvex-statd's database and log lines, and a session killed mid-way and resumed from its journal.
+// Every program runs with its XDG folders and HOME in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/command_line.h"
+
+namespace korvex::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "korvex-programs-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+// A program with pipes on its standard input, output and error; killed on destruction.
+struct Process {
+  pid_t pid = -1;
+  int in = -1, out = -1, err = -1;
+  std::optional<int> status;
+
+  Process(const std::string& binary, const std::vector<std::string>& args, const fs::path& home) {
+    int pin[2], pout[2], perr[2];
+    if (pipe(pin) != 0 || pipe(pout) != 0 || pipe(perr) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      dup2(pin[0], 0);
+      dup2(pout[1], 1);
+      dup2(perr[1], 2);
+      for (int fd : {pin[0], pin[1], pout[0], pout[1], perr[0], perr[1]}) close(fd);
+      setenv("HOME", home.c_str(), 1);
+      setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
+      setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(binary.c_str(), argv.data());
+      _exit(127);
+    }
+    close(pin[0]);
+    close(pout[1]);
+    close(perr[1]);
+    in = pin[1];
+    out = pout[0];
+    err = perr[0];
+  }
+  ~Process() {
+    if (pid > 0 && !status) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    for (int fd : {in, out, err}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  void write(const std::string& text) const { ASSERT_EQ(::write(in, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+  void closeInput() {
+    close(in);
+    in = -1;
+  }
+  static std::string readLineFrom(int fd) {
+    std::string line;
+    char ch = 0;
+    while (::read(fd, &ch, 1) == 1 && ch != '\n') line += ch;
+    return line;
+  }
+  static std::string readAllFrom(int fd) {
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    return text;
+  }
+  std::string outLine() const { return readLineFrom(out); }
+  int wait() {
+    int s = 0;
+    waitpid(pid, &s, 0);
+    status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    return *status;
+  }
+};
+
+struct Ran {
+  int status;
+  std::string out, err;
+};
+
+Ran run(const std::string& binary, const std::vector<std::string>& args, const fs::path& home,
+        const std::string& input = "") {
+  Process p(binary, args, home);
+  if (!input.empty()) p.write(input);
+  p.closeInput();
+  Ran r;
+  r.out = Process::readAllFrom(p.out);
+  r.err = Process::readAllFrom(p.err);
+  r.status = p.wait();
+  return r;
+}
+
+const std::vector<std::pair<std::string, std::string>> kPrograms = {
+    {"korvex", KORVEX_BIN}, {"korvex-replay", KORVEX_REPLAY_BIN}, {"korvex-statd", KORVEX_STATD_BIN}};
+
+TEST(Programs, HelpDescribesEveryOptionAndVersionNamesTheVersion) {
+  TempDir home;
+  const std::map<std::string, std::vector<std::string>> options = {
+      {"korvex", {"--server URL", "--resume [FILE]", "--spins FILE", "--measure", "--help", "--version",
+                  "KORVEX_SERVER", "sessions"}},
+      {"korvex-replay", {"--final", "--journal", "--resume [FILE]", "--help", "--version", "spin N", "stopwin"}},
+      {"korvex-statd", {"--port N", "--bind ADDRESS", "--db FILE", "--current-version TEXT", "--help",
+                        "--version", "XDG_DATA_HOME"}},
+  };
+  for (const auto& [name, binary] : kPrograms) {
+    const Ran help = run(binary, {"--help"}, home.path);
+    EXPECT_EQ(help.status, 0) << name;
+    EXPECT_EQ(help.out.rfind("usage: " + name + " ", 0), 0u) << name << ": " << help.out;
+    for (const auto& o : options.at(name)) EXPECT_NE(help.out.find(o), std::string::npos) << name << " " << o;
+    EXPECT_GT(std::count(help.out.begin(), help.out.end(), '\n'), 12) << name << ": a real description";
+
+    const Ran version = run(binary, {"--version"}, home.path);
+    EXPECT_EQ(version.status, 0) << name;
+    EXPECT_EQ(version.out, name + " " + versionText() + "\n");
+  }
+}
+
+TEST(Programs, UnknownOptionsAreRefusedWithTheUsageAndStatusTwo) {
+  TempDir home;
+  for (const auto& [name, binary] : kPrograms) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--bogus"}, {"-x"}, {"stray"}}) {
+      const Ran r = run(binary, args, home.path);
+      EXPECT_EQ(r.status, 2) << name << " " << args[0];
+      EXPECT_NE(r.err.find(args[0]), std::string::npos) << name << ": " << r.err;
+      EXPECT_NE(r.err.find("usage: " + name), std::string::npos) << name << ": " << r.err;
+      EXPECT_EQ(r.out, "") << name;
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(home.path)) << "a refused command line leaves no file";
+}
+
+TEST(KorvexCommandLine, ParsesEveryOption) {
+  struct Case {
+    std::vector<std::string> args;
+    KorvexOptions expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}},
+      {{"--server", "http://h:1"}, {.server = "http://h:1"}},
+      {{"--server=http://h:1", "--measure"}, {.measure = true, .server = "http://h:1"}},
+      {{"--resume"}, {.resume = true}},
+      {{"--resume", "a.journal"}, {.resume = true, .resumeFile = "a.journal"}},
+      {{"--resume", "--measure"}, {.measure = true, .resume = true}},
+      {{"--resume=a.journal"}, {.resume = true, .resumeFile = "a.journal"}},
+      {{"--spins", "list.txt"}, {.spinsFile = "list.txt"}},
+      {{"-h"}, {.help = true}},
+      {{"-V"}, {.version = true}},
+  };
+  for (const auto& c : cases) {
+    const auto p = parseKorvexCommandLine(c.args);
+    ASSERT_TRUE(p.ok()) << p.error;
+    const KorvexOptions& o = p.options;
+    EXPECT_EQ(o.help, c.expected.help);
+    EXPECT_EQ(o.version, c.expected.version);
+    EXPECT_EQ(o.measure, c.expected.measure);
+    EXPECT_EQ(o.server, c.expected.server);
+    EXPECT_EQ(o.resume, c.expected.resume);
+    EXPECT_EQ(o.resumeFile, c.expected.resumeFile);
+    EXPECT_EQ(o.spinsFile, c.expected.spinsFile);
+  }
+}
+
+TEST(KorvexCommandLine, RefusesWhatItCannotDo) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--server"}, "--server needs a URL"},
+      {{"--spins"}, "--spins needs a FILE"},
+      {{"--spins="}, "--spins needs a FILE"},
+      {{"--resume", "--spins", "l.txt"}, "--resume and --spins cannot be used together"},
+      {{"--fullscreen"}, "unknown option --fullscreen"},
+      {{"list.txt"}, "unexpected argument list.txt"},
+  };
+  for (const auto& [args, error] : cases) EXPECT_EQ(parseKorvexCommandLine(args).error, error) << args[0];
+  EXPECT_EQ(parseReplayCommandLine({"--final", "--loop"}).error, "unknown option --loop");
+  const auto replay = parseReplayCommandLine({"--journal", "--resume", "s.journal", "--final"});
+  ASSERT_TRUE(replay.ok());
+  EXPECT_TRUE(replay.options.journal && replay.options.resume && replay.options.finalOnly);
+  EXPECT_EQ(replay.options.resumeFile, "s.journal");
+}
+
+TEST(Programs, KorvexSaysWhyASessionCannotBePickedUpAndChangesNothing) {
+  TempDir home;
+  const fs::path bad = home.path / "bad.journal";
+  const std::string text = "# head\nspin 17\nspin 99\n";
+  std::ofstream(bad) << text;
+  const fs::path list = home.path / "list.txt";
+  std::ofstream(list) << "17 5\nseven\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--resume"}, "korvex: there is no session to resume in " + (home.path / "state/korvex/sessions").string()},
+      {{"--resume", bad.string()},
+       "korvex: " + bad.string() + ":3: spin needs a number from 0 to 36 (\"spin 99\"); nothing was changed"},
+      {{"--spins", list.string()}, "korvex: " + list.string() +
+                                       ": line 2: \"seven\" is not a spin result (a number from 0 to 36); no "
+                                       "session was started"},
+      {{"--spins", (home.path / "none.txt").string()},
+       "korvex: cannot read " + (home.path / "none.txt").string() + ": No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const Ran r = run(KORVEX_BIN, c.args, home.path);
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_EQ(r.err, c.message + "\n");
+  }
+  std::ifstream in(bad);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+  EXPECT_FALSE(fs::exists(home.path / "state")) << "no journal was started";
+}
+
+TEST(Programs, StatdKeepsItsDatabaseInTheUsersDataFolderAndStampsItsLog) {
+  TempDir home;
+  Process statd(KORVEX_STATD_BIN, {"--port", "0"}, home.path);
+  const std::string first = Process::readLineFrom(statd.err);
+  const std::string db = (home.path / "data/korvex/korvex-stat.db").string();
+  const std::regex line(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ korvex-statd: listening on http://127\.0\.0\.1:(\d+), database (.*))");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(first, m, line)) << first;
+  EXPECT_EQ(m[2].str(), db);
+  EXPECT_TRUE(fs::exists(db));
+  kill(statd.pid, SIGTERM);
+  EXPECT_EQ(statd.wait(), 0);
+  const std::string last = Process::readLineFrom(statd.err);
+  EXPECT_TRUE(std::regex_match(last, std::regex(R"(\S+Z korvex-statd: stopped with 0 reports stored)"))) << last;
+}
+
+// The state a session stands on, as korvex-replay prints it.
+nlohmann::json inputsOf(const nlohmann::json& state) {
+  return {{"spins", state["spins"]}, {"combos", state["combos"]},   {"ready", state["ready"]},
+          {"expert", state["expert"]}, {"angry", state["angry"]},     {"stopwin", state["stopwin"]},
+          {"debugmode", state["debugmode"]}, {"overall", state["overall"]}};
+}
+
+TEST(Programs, ASessionKilledMidWayResumesWithTheSameHistoryRowsAndSwitches) {
+  TempDir home;
+  const std::vector<std::string> inputs = {"spin 17", "spin 5", "tile 2", "spin 17", "angry", "spin 34",
+                                           "stopwin 4", "spin 2", "expert", "spin 34", "spin 25", "debug",
+                                           "spin 17", "undo", "spin 8", "tile 6", "spin 23"};
+  for (const std::size_t killAfter : {std::size_t{4}, std::size_t{11}, inputs.size()}) {
+    fs::remove_all(home.path / "state");
+    nlohmann::json before;
+    {
+      Process session(KORVEX_REPLAY_BIN, {"--journal"}, home.path);
+      for (std::size_t i = 0; i < killAfter; ++i) {
+        session.write(inputs[i] + "\n");
+        before = nlohmann::json::parse(session.outLine());  // the input has been worked through
+      }
+      kill(session.pid, SIGKILL);
+      EXPECT_EQ(session.wait(), -1);
+    }
+    const Ran resumed = run(KORVEX_REPLAY_BIN, {"--resume", "--final"}, home.path);
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    const auto after = nlohmann::json::parse(resumed.out);
+    EXPECT_EQ(inputsOf(after), inputsOf(before)) << "killed after " << killAfter << " inputs";
+    EXPECT_EQ(after["cmd"].get<std::string>().rfind("resume " + (home.path / "state/korvex/sessions/").string(), 0),
+              0u);
+  }
+}
+
+}  // namespace
+}  // namespace korvex::app

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "session/spin_list.h"
+
 namespace korvex::app {
 
 class SessionJournal {
@@ -84,13 +86,9 @@ struct JournalText {
 };
 JournalText splitJournal(std::string_view text);
 
-// A plain list of spin results: numbers 0 to 36, one a line or separated by commas or blanks;
-// "#" starts a comment. On bad input, `error` names the line and the word.
-struct SpinList {
-  std::vector<int> spins;
-  std::string error;
-};
-SpinList parseSpinList(std::string_view text);
+// A plain list of spin results (session/spin_list.h).
+using session::parseSpinList;
+using session::SpinList;
 
 // The command a click on dashboard tile n (1..12) stands for, given what the tile shows: the
 // Expert and debug switches on the last page, a strategy's switch on the first page. A locked tile

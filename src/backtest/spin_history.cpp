@@ -4,8 +4,11 @@
 #include <cctype>
 #include <charconv>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
+
+#include "session/spin_list.h"
 
 namespace korvex::backtest {
 namespace {
@@ -19,27 +22,10 @@ bool blank(const std::string& s) {
 int spinNumber(std::string_view token, const std::string& source, int line) {
   int n = -1;
   const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), n);
-  if (error != std::errc() || end != token.data() + token.size()) {
-    throw HistoryError(source, line, "\"" + std::string(token) + "\" is not a spin result");
+  if (error != std::errc() || end != token.data() + token.size() || n < 0 || n > 36) {
+    throw HistoryError(source, line, "\"" + std::string(token) + "\" is not a spin result (a number from 0 to 36)");
   }
-  if (n < 0 || n > 36) throw HistoryError(source, line, std::to_string(n) + " is not a number of the wheel (0 to 36)");
   return n;
-}
-
-void readList(const std::string& text, int lineNumber, const std::string& source, std::vector<int>& spins) {
-  std::string token;
-  auto flush = [&] {
-    if (!token.empty()) spins.push_back(spinNumber(token, source, lineNumber));
-    token.clear();
-  };
-  for (const char c : text) {
-    if (c == ',' || std::isspace(static_cast<unsigned char>(c)) != 0) {
-      flush();
-    } else {
-      token += c;
-    }
-  }
-  flush();
 }
 
 void readJournalLine(const std::string& text, int lineNumber, const std::string& source, std::vector<int>& spins) {
@@ -62,28 +48,42 @@ void readJournalLine(const std::string& text, int lineNumber, const std::string&
   }
 }
 
+// A journal's lines are commands, which start with a letter; a plain list's start with a digit.
+HistoryFormat formatOf(const std::string& text) {
+  std::istringstream lines(text);
+  std::string raw;
+  while (std::getline(lines, raw)) {
+    const std::string line = withoutComment(raw);
+    const auto first = std::find_if_not(line.begin(), line.end(),
+                                        [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+    if (first == line.end()) continue;
+    return std::isalpha(static_cast<unsigned char>(*first)) != 0 ? HistoryFormat::Journal : HistoryFormat::SpinList;
+  }
+  return HistoryFormat::SpinList;
+}
+
 }  // namespace
 
 SpinHistory readSpinHistory(std::istream& in, const std::string& source) {
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
   SpinHistory history;
-  bool formatKnown = false;
+  history.format = formatOf(text);
+  if (history.format == HistoryFormat::SpinList) {
+    session::SpinList list = session::parseSpinList(text);
+    if (!list.error.empty()) {
+      const std::string prefix = "line " + std::to_string(list.errorLine) + ": ";
+      const bool prefixed = list.error.rfind(prefix, 0) == 0;
+      throw HistoryError(source, list.errorLine, prefixed ? list.error.substr(prefix.size()) : list.error);
+    }
+    history.spins = std::move(list.spins);
+    return history;
+  }
+  std::istringstream lines(text);
   std::string raw;
-  for (int lineNumber = 1; std::getline(in, raw); ++lineNumber) {
+  for (int lineNumber = 1; std::getline(lines, raw); ++lineNumber) {
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    const std::string text = withoutComment(raw);
-    if (blank(text)) continue;
-    if (!formatKnown) {
-      const auto first = std::find_if_not(text.begin(), text.end(),
-                                          [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
-      history.format = std::isalpha(static_cast<unsigned char>(*first)) != 0 ? HistoryFormat::Journal
-                                                                             : HistoryFormat::SpinList;
-      formatKnown = true;
-    }
-    if (history.format == HistoryFormat::Journal) {
-      readJournalLine(text, lineNumber, source, history.spins);
-    } else {
-      readList(text, lineNumber, source, history.spins);
-    }
+    const std::string line = withoutComment(raw);
+    if (!blank(line)) readJournalLine(line, lineNumber, source, history.spins);
   }
   return history;
 }

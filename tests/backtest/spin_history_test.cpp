@@ -44,11 +44,11 @@ TEST(SpinHistory, RefusesBadLinesNamingFileAndLine) {
     int line;
     const char* says;
   };
-  for (const Case& c : {Case{"17\n37\n", 2, "not a number of the wheel"}, Case{"17\n-1\n", 2, "not a number of the wheel"},
+  for (const Case& c : {Case{"17\n37\n", 2, "\"37\" is not a spin result"}, Case{"17\n-1\n", 2, "\"-1\" is not a spin result"},
                         Case{"5\n1.5\n", 2, "not a spin result"}, Case{"5 x\n", 1, "not a spin result"},
                         Case{"spin 17\nspin\n", 2, "needs the number"}, Case{"spin 17\nfly 3\n", 2, "unknown command"},
-                        Case{"spin 40\n", 1, "not a number of the wheel"}, Case{"spin 1 2\n", 1, "too many words"},
-                        Case{"spin 17\n5\n", 2, "unknown command"}}) {
+                        Case{"spin 40\n", 1, "\"40\" is not a spin result"}, Case{"spin 1 2\n", 1, "too many words"},
+                        Case{"spin 17\n5\n", 2, "unknown command"}, Case{"5\nspin 17\n", 2, "\"spin\" is not a spin result"}}) {
     try {
       read(c.text);
       ADD_FAILURE() << "accepted: " << c.text;

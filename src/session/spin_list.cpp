@@ -1,0 +1,45 @@
+#include "session/spin_list.h"
+
+namespace korvex::session {
+
+SpinList parseSpinList(std::string_view text) {
+  SpinList out;
+  int lineNumber = 0;
+  std::size_t at = 0;
+  while (at <= text.size() && out.error.empty()) {
+    auto end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    ++lineNumber;
+    std::string_view line = text.substr(at, end - at);
+    if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    std::size_t i = 0;
+    while (i < line.size()) {
+      if (line[i] == ',' || line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < line.size() && line[j] != ',' && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
+      const std::string_view word = line.substr(i, j - i);
+      int value = 0;
+      bool ok = word.size() <= 2;
+      for (char c : word) {
+        if (c < '0' || c > '9') ok = false;
+        value = value * 10 + (c - '0');
+      }
+      if (!ok || value > 36) {
+        out.error = "line " + std::to_string(lineNumber) + ": \"" + std::string(word) +
+                    "\" is not a spin result (a number from 0 to 36)";
+        out.errorLine = lineNumber;
+        out.spins.clear();
+        break;
+      }
+      out.spins.push_back(value);
+      i = j;
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
+}  // namespace korvex::session

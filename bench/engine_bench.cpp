@@ -23,7 +23,7 @@ korvex::Engine engineWithHistory(int spins) {
 
 // Switches the first spin between two values, so nothing kept from the last replay applies.
 void changeFirstSpin(korvex::Engine& e) {
-  e.ar_Stat[0] = e.ar_Stat[0] == 0 ? 1 : 0;
+  e.ar_Stat.set(0, e.ar_Stat[0] == 0 ? 1 : 0);
 }
 
 void BM_MainReplayAllAtomsCold(benchmark::State& state) {

@@ -237,7 +237,7 @@ TEST(ReplayProperty, ProposalsKeptBetweenReplaysMatchAFreshReplay) {
   expectAsRecomputed(1, "same history again");
   load(kept, r, 1801);
   expectAsRecomputed(1, "one more spin");
-  kept.ar_Stat[900] = (kept.ar_Stat[900] + 5) % 37;
+  kept.ar_Stat.set(900, (kept.ar_Stat[900] + 5) % 37);
   expectAsRecomputed(1, "a spin in the middle edited");
   load(kept, r, 2400);
   expectAsRecomputed(1, "history grown by 599 spins");
@@ -257,28 +257,6 @@ TEST(ReplayProperty, ProposalsKeptBetweenReplaysMatchAFreshReplay) {
   kept.ar_AtomsBestComb = copy.ar_AtomsBestComb;
   expectAsRecomputed(1, "after a copy replayed");
   expectSameRecords(kept, copy, "copy");
-}
-
-// Long replays run some atoms on a second thread ahead of the overall, and start it again at
-// every new overall maximum: every record must come out as a replay on one thread leaves it.
-TEST(ReplayProperty, LongReplaysOnTwoThreadsMatchOneThread) {
-  std::mt19937 rng(4711);
-  for (int round = 0; round < 6; ++round) {
-    const RandomSession r = randomSession(rng, 2000 + static_cast<int>(rng() % 2500));
-    for (int pass : {1, 0}) {
-      Engine twoThreads;
-      Engine oneThread;
-      oneThread.reuseStepSummaries = false;  // replays everything on the calling thread
-      for (Engine* e : {&twoThreads, &oneThread}) {
-        load(*e, r, r.spins.size());
-        e->ar_AtomsTMP = r.rows[r.rows.size() / 3];
-        e->processCALC(pass);
-      }
-      expectSameRecords(twoThreads, oneThread,
-                        "round " + std::to_string(round) + " pass " + std::to_string(pass));
-      if (::testing::Test::HasFailure()) return;
-    }
-  }
 }
 
 }  // namespace

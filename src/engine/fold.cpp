@@ -1,0 +1,368 @@
+// Keeping the replay. The state after spin k follows from the state after spin k - 1, spin k, its
+// atom set and the switches alone, so processCALC keeps the state after the newest spin and runs
+// only the steps the changes since its last call require: one for a new spin or a new atom set of
+// the newest spin, none for an undo, every one for a switch change or a new game. States saved
+// after the last few spins and after every kSnapshotSpacing-th one let it step back; each trial pass's atom
+// set keeps a replay of its own. Sections: saving and restoring states; folds; processCALC.
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "replay_step.h"
+
+namespace korvex {
+
+// ---- Saving and restoring states --------------------------------------------------------------
+
+namespace {
+
+// Copies a record except its growing lists, which only lengths stand for in a saved state.
+template <typename Record>
+void copyWithoutLists(Record& live, Record& kept) {
+  IntList dynamics = std::move(live.dynamics_ar);
+  OutcomeStrips wl = std::move(live.WL);
+  kept = live;
+  live.dynamics_ar = std::move(dynamics);
+  live.WL = std::move(wl);
+}
+
+// Puts a saved record back over the live one, whose growing lists it cuts to the saved lengths.
+template <typename Record>
+void restoreWithLists(Record& live, const Record& kept, std::size_t dynamicsLength, int wlLength) {
+  IntList dynamics = std::move(live.dynamics_ar);
+  OutcomeStrips wl = std::move(live.WL);
+  live = kept;
+  dynamics.resize(dynamicsLength);
+  wl.truncate(wlLength);
+  live.dynamics_ar = std::move(dynamics);
+  live.WL = std::move(wl);
+}
+
+}  // namespace
+
+void Engine::capture(Snapshot& snap, int spins, bool shown) {
+  snap.spins = spins;
+  snap.shown = shown;
+  snap.epoch = retired_.size();
+  State& st = snap.state;
+  for (std::size_t t = 0; t < cAtoms_click; ++t) {
+    snap.dynamicsLength[t] = Atom_DB[t].dynamics_ar.size();
+    snap.wlLength[t] = Atom_DB[t].WL.length();
+    copyWithoutLists(Atom_DB[t], st.atoms[t]);
+  }
+  snap.dynamicsLength[cAtoms_click] = Bets_OVERALL.dynamics_ar.size();
+  snap.wlLength[cAtoms_click] = Bets_OVERALL.WL.length();
+  copyWithoutLists(Bets_OVERALL, st.overall);
+  st.betsAlways = ar_BetsAlways;
+  st.topAtoms = top_Atoms;
+  st.top3Atoms = top_3Atoms;
+  st.cTopAtoms = cTopAtoms;
+  st.allTopAtoms = allTopAtoms;
+  st.tekWinOverall = tekWinOverall;
+  st.sosedi_red = sosedi_red;
+  st.debuginfo = debuginfo;
+  st.ch_kill = ch_kill;
+  st.arStreet = arStreet;
+  st.cur_atom = cur_atom;
+  st.walk = walk_;
+  st.tekLen = tekLen_;
+  st.marks = marks_;
+}
+
+bool Engine::restore(const Snapshot& snap) {
+  if (snap.spins < 0 || snap.epoch > retired_.size()) return false;
+  // The atoms' lists as they were when it was saved: the live ones, or those a new overall
+  // maximum retired since. Each must still reach the saved length.
+  const bool sameEpoch = snap.epoch == retired_.size();
+  for (std::size_t t = 0; t < cAtoms_click; ++t) {
+    const IntList& dynamics = sameEpoch ? Atom_DB[t].dynamics_ar : retired_[snap.epoch].dynamics[t];
+    const OutcomeStrips& wl = sameEpoch ? Atom_DB[t].WL : retired_[snap.epoch].WL[t];
+    if (dynamics.size() < snap.dynamicsLength[t] || wl.length() < snap.wlLength[t]) return false;
+  }
+  if (Bets_OVERALL.dynamics_ar.size() < snap.dynamicsLength[cAtoms_click] ||
+      Bets_OVERALL.WL.length() < snap.wlLength[cAtoms_click]) {
+    return false;
+  }
+  if (!sameEpoch) {
+    AtomLists& lists = retired_[snap.epoch];
+    for (std::size_t t = 0; t < cAtoms_click; ++t) {
+      Atom_DB[t].dynamics_ar = std::move(lists.dynamics[t]);
+      Atom_DB[t].WL = std::move(lists.WL[t]);
+    }
+    retired_.resize(snap.epoch);
+  }
+  const State& st = snap.state;
+  for (std::size_t t = 0; t < cAtoms_click; ++t) {
+    restoreWithLists(Atom_DB[t], st.atoms[t], snap.dynamicsLength[t], snap.wlLength[t]);
+  }
+  restoreWithLists(Bets_OVERALL, st.overall, snap.dynamicsLength[cAtoms_click], snap.wlLength[cAtoms_click]);
+  ar_BetsAlways = st.betsAlways;
+  top_Atoms = st.topAtoms;
+  top_3Atoms = st.top3Atoms;
+  cTopAtoms = st.cTopAtoms;
+  allTopAtoms = st.allTopAtoms;
+  tekWinOverall = st.tekWinOverall;
+  sosedi_red = st.sosedi_red;
+  debuginfo = st.debuginfo;
+  ch_kill = st.ch_kill;
+  arStreet = st.arStreet;
+  cur_atom = st.cur_atom;
+  walk_ = st.walk;
+  tekLen_ = st.tekLen;
+  marks_ = st.marks;
+  // What the carries knew belongs to the state left behind.
+  stakeCarry_.fill(StakeCarry{});
+  recalledSet_.fill(RecalledSet{});
+  overallCarry_ = OverallCarry{};
+  return true;
+}
+
+void Engine::resetState() {
+  top_Atoms.clear();
+  top_3Atoms.clear();
+  cur_atom = -1;
+  initAtoms(-1);
+  initOVERALL();
+  ar_BetsAlways.clear();
+  sosedi_red.clear();
+  debuginfo.clear();
+  tekWinOverall = 0;
+  cTopAtoms = 0;
+  allTopAtoms = 0;
+  walk_ = HistoryWalk{};
+  tekLen_ = 0;
+  marks_ = {};
+  retired_.clear();
+  recalledSet_.fill(RecalledSet{});
+  overallCarry_ = OverallCarry{};
+}
+
+void Engine::swapState(State& other) {
+  using std::swap;
+  for (std::size_t t = 0; t < cAtoms_click; ++t) swap(Atom_DB[t], other.atoms[t]);
+  swap(Bets_OVERALL, other.overall);
+  swap(ar_BetsAlways, other.betsAlways);
+  swap(top_Atoms, other.topAtoms);
+  swap(top_3Atoms, other.top3Atoms);
+  swap(cTopAtoms, other.cTopAtoms);
+  swap(allTopAtoms, other.allTopAtoms);
+  swap(tekWinOverall, other.tekWinOverall);
+  swap(sosedi_red, other.sosedi_red);
+  swap(debuginfo, other.debuginfo);
+  swap(ch_kill, other.ch_kill);
+  swap(arStreet, other.arStreet);
+  swap(cur_atom, other.cur_atom);
+  swap(walk_, other.walk);
+  swap(tekLen_, other.tekLen);
+  swap(marks_, other.marks);
+}
+
+const Engine::Snapshot* Engine::bestSnapshot(const Fold& f, int limit, int n) const {
+  // The latest state after at most `limit` spins; after all n only when it is the shown one.
+  auto usable = [&](const Snapshot& s) { return s.spins >= 0 && s.spins <= limit && (s.spins < n || s.shown); };
+  const Snapshot* best = nullptr;
+  for (const Snapshot& s : f.recent) {
+    if (usable(s) && (best == nullptr || s.spins > best->spins)) best = &s;
+  }
+  for (int k = std::min(f.sparseCount, limit / kSnapshotSpacing); k > 0; --k) {
+    const Snapshot& s = f.sparse[static_cast<std::size_t>(k - 1)];
+    if (usable(s)) {
+      if (best == nullptr || s.spins > best->spins) best = &s;
+      break;
+    }
+  }
+  return best;
+}
+
+void Engine::forgetSnapshotsAfter(Fold& f, int spins) {
+  for (Snapshot& s : f.recent) {
+    if (s.spins > spins) s.spins = -1;
+  }
+  f.sparseCount = std::min(f.sparseCount, std::max(spins, 0) / kSnapshotSpacing);
+}
+
+void Engine::keepSnapshot(Fold& f, int spins, bool shown) {
+  Snapshot& recent = f.recent[static_cast<std::size_t>(spins) % f.recent.size()];
+  capture(recent, spins, shown);
+  if (spins > 0 && spins % kSnapshotSpacing == 0 && spins / kSnapshotSpacing == f.sparseCount + 1) {
+    if (f.sparse.size() <= static_cast<std::size_t>(f.sparseCount)) f.sparse.emplace_back();
+    f.sparse[static_cast<std::size_t>(f.sparseCount++)] = recent;
+  }
+}
+
+// ---- Folds ------------------------------------------------------------------------------------
+
+void Engine::noteChanges(std::size_t changedSpins, std::size_t changedRows) {
+  for (Fold& f : folds_) {
+    f.unchangedBelow = std::min(f.unchangedBelow, changedSpins);
+    if (f.main_prohod == 1) f.unchangedBelow = std::min(f.unchangedBelow, changedRows);
+  }
+}
+
+Engine::Fold& Engine::foldFor(int main_prohod) {
+  if (folds_.empty()) {
+    folds_.reserve(kTrialFolds + 1);
+    folds_.emplace_back();  // the main replay is always first
+  }
+  auto sameSwitches = [&](const Fold& f) {
+    return f.stopWin == flag_StopWin && f.angry == flag_Angry && f.kinds == kinds_;
+  };
+  std::size_t index = 0;
+  if (main_prohod == 1) {
+    Fold& f = folds_[0];
+    // Without rows every spin plays the set the call brings.
+    const bool setMatters = ar_AtomsBestComb.empty();
+    if (!sameSwitches(f) || (setMatters && f.set != rowAtCall_)) {
+      // Even the state before the first spin depends on the switches: nothing kept holds.
+      f.spins = -1;
+      forgetSnapshotsAfter(f, -1);
+    }
+    if (setMatters) f.set = rowAtCall_;
+  } else {
+    index = folds_.size();
+    for (std::size_t i = 1; i < folds_.size(); ++i) {
+      if (folds_[i].set == ar_AtomsTMP && sameSwitches(folds_[i])) index = i;
+    }
+    if (index == folds_.size()) {
+      if (folds_.size() <= kTrialFolds) {
+        folds_.emplace_back();
+      } else {
+        // The set used longest ago makes room, never the one shown.
+        index = 0;
+        for (std::size_t i = 1; i < folds_.size(); ++i) {
+          if (i != shown_ && (index == 0 || folds_[i].lastUse < folds_[index].lastUse)) index = i;
+        }
+        Fold& old = folds_[index];
+        old.spins = -1;
+        forgetSnapshotsAfter(old, -1);
+        old.parkedRetired.clear();
+      }
+      folds_[index].set = ar_AtomsTMP;
+      folds_[index].unchangedBelow = 0;
+    }
+  }
+  Fold& f = folds_[index];
+  f.main_prohod = main_prohod == 1 ? 1 : 0;
+  f.stopWin = flag_StopWin;
+  f.angry = flag_Angry;
+  f.kinds = kinds_;
+  f.lastUse = ++useCount_;
+  show(index);
+  return folds_[index];
+}
+
+void Engine::show(std::size_t fold) {
+  if (shown_ < folds_.size() && shown_ != fold) {
+    Fold& was = folds_[shown_];
+    swapState(was.parked);
+    retired_.swap(was.parkedRetired);
+    Fold& now = folds_[fold];
+    swapState(now.parked);
+    retired_.swap(now.parkedRetired);
+  }
+  shown_ = fold;
+}
+
+const IntList& Engine::rowOf(int s) const {
+  const std::size_t rows = ar_AtomsBestComb.size();
+  if (rows == 0) return rowAtCall_;
+  return ar_AtomsBestComb[std::min(static_cast<std::size_t>(s), rows - 1)];
+}
+
+Engine::KeptCounts Engine::kept() const {
+  KeptCounts k;
+  k.folds = static_cast<int>(folds_.size());
+  if (shown_ < folds_.size()) {
+    const Fold& f = folds_[shown_];
+    for (const Snapshot& s : f.recent) k.snapshots += s.spins >= 0 ? 1 : 0;
+    k.snapshots += f.sparseCount;
+  }
+  k.stepsLastCall = stepsLastCall_;
+  return k;
+}
+
+void Engine::spoilSnapshotsForTest() {
+  if (shown_ >= folds_.size()) return;
+  Fold& f = folds_[shown_];
+  for (Snapshot& s : f.recent) s.state.overall.credit += 1000;
+  for (Snapshot& s : f.sparse) s.state.overall.credit += 1000;
+}
+
+// ---- processCALC ------------------------------------------------------------------------------
+
+void Engine::processCALC(int main_prohod) {
+  fl_Calc = true;
+  fl_Enter_num = false;
+  calc_busy = 1;
+  fold(main_prohod, /*fromScratch=*/false);
+  calc_busy = 0;
+  fl_Calc = false;
+}
+
+void Engine::replayFromScratch(int main_prohod) {
+  folds_.clear();
+  shown_ = std::numeric_limits<std::size_t>::max();
+  proposals_ = ProposalTable{};
+  fold(main_prohod, /*fromScratch=*/true);
+}
+
+void Engine::fold(int main_prohod, bool fromScratch) {
+  // A value outside the table is stored back as 0 before it is replayed; earlier values were.
+  const std::size_t changedSpins = ar_Stat.takeChangedFrom();
+  for (std::size_t i = changedSpins; i < ar_Stat.size(); ++i) {
+    const int value = std::as_const(ar_Stat)[i];
+    if (value < 0 || value > 36) ar_Stat.set(i, 0);
+  }
+  ar_Stat.takeChangedFrom();
+  proposals_.forgetFrom(changedSpins);
+  noteChanges(changedSpins, ar_AtomsBestComb.takeChangedFrom());
+  rowAtCall_ = ar_AtomsTMP;
+  for (std::size_t i = 0; i < cAtoms_click; ++i) kinds_[i] = atomKindOf(Atoms[i].name);
+
+  Fold& f = foldFor(main_prohod);
+  const bool mainPass = f.main_prohod == 1;
+  const int n = static_cast<int>(ar_Stat.size());
+  const int limit = fromScratch ? -1
+                                : static_cast<int>(std::min({f.unchangedBelow, static_cast<std::size_t>(std::max(f.spins, 0)),
+                                                             static_cast<std::size_t>(n)}));
+  const Snapshot* base = f.spins >= 0 && limit >= 0 ? bestSnapshot(f, limit, n) : nullptr;
+  int from = 0;
+  if (base != nullptr && restore(*base)) {
+    from = base->spins;
+  } else {
+    resetState();
+  }
+  forgetSnapshotsAfter(f, from);
+  f.spins = from;
+  f.unchangedBelow = std::numeric_limits<std::size_t>::max();
+  try {
+    beginRun();
+    for (int s = from; s < n; ++s) {
+      if (mainPass) ar_AtomsTMP = rowOf(s);
+      step(s, s == n - 1);
+      const int after = s + 1;
+      // The last few states and every kSnapshotSpacing-th are saved to step back to.
+      if (after < n && (after >= n - static_cast<int>(f.recent.size()) || after % kSnapshotSpacing == 0)) {
+        settleCarries();
+        keepSnapshot(f, after, false);
+        beginRun();
+      }
+    }
+    settleCarries();
+    replaying_ = false;
+  } catch (...) {
+    replaying_ = false;
+    f.spins = -1;  // the records are half way through a step: the next call starts afresh
+    throw;
+  }
+  if (n > 0) {
+    if (mainPass) ar_AtomsTMP = rowOf(n - 1);
+    SetAtomsTable();
+  }
+  finish();
+  keepSnapshot(f, n, true);
+  f.spins = n;
+  stepsLastCall_ = n - from;
+}
+
+}  // namespace korvex

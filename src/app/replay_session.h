@@ -19,8 +19,9 @@ class ReplaySession {
   explicit ReplaySession(std::optional<unsigned> seed = 0);
 
   // Runs one command line. Blank lines and "#" comments give no output (nullopt); a malformed or
-  // unknown command gives {"cmd", "error"} and changes nothing; otherwise the state afterwards.
-  std::optional<nlohmann::json> run(const std::string& line);
+  // unknown command gives {"cmd", "error"} and changes nothing; otherwise the state afterwards, or
+  // only {"cmd"} when `withState` is false (the state is long: it holds the whole history).
+  std::optional<nlohmann::json> run(const std::string& line, bool withState = true);
 
   TForm1& form() { return *form_; }
 

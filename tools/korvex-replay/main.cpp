@@ -19,22 +19,28 @@ int main(int argc, char** argv) {
     }
   }
   korvex::app::ReplaySession session;
-  std::optional<std::string> last;
+  auto text = [](const nlohmann::json& state) {
+    return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  };
+  // With --final only the last command's state is built: each holds the whole history.
+  std::optional<nlohmann::json> last;
   std::string line;
   while (std::getline(std::cin, line)) {
-    const auto state = session.run(line);
-    if (!state) continue;
-    const std::string text = state->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    auto result = session.run(line, /*withState=*/!finalOnly);
+    if (!result) continue;
     if (finalOnly) {
-      last = text;
+      last = std::move(result);
     } else {
-      std::cout << text << '\n';
+      std::cout << text(*result) << '\n';
     }
   }
   if (std::cin.bad()) {
     std::cerr << "korvex-replay: cannot read standard input\n";
     return 1;
   }
-  if (finalOnly && last) std::cout << *last << '\n';
+  if (last) {
+    const bool failed = last->contains("error");
+    std::cout << text(failed ? *last : korvex::app::stateJson(session.form(), (*last)["cmd"].get<std::string>())) << '\n';
+  }
   return 0;
 }

@@ -117,8 +117,15 @@ class Engine {
 
  private:
   // ---- One step -------------------------------------------------------------------------------
-  // Runs spin s with ar_AtomsTMP holding its atom set; `shown` when its debuginfo is built.
-  void step(int s, bool shown);
+  // Which texts a step writes: debuginfo for the newest spin only, and a history line's part only
+  // when no later scoring of the same run empties the line before a state is saved or shown.
+  struct StepTexts {
+    bool shown = true;
+    bool overallHistory = true;
+    std::uint32_t atomHistory = ~std::uint32_t{0};  // by slot
+  };
+  // Runs spin s with ar_AtomsTMP holding its atom set.
+  void step(int s, const StepTexts& texts);
   // The text shown after the last spin (the summary when several atoms play).
   void finish();
   void newOverallMaximum(const Spin& sp);
@@ -167,6 +174,9 @@ class Engine {
 
   bool replaying_ = false;
   ProposalTable proposals_;
+  // A proposal's numbers; runAtom hands the list to the record and takes the record's old one, so
+  // lists change hands instead of being allocated every spin.
+  IntList prognoz_;
   OverallCarry overallCarry_{};
   std::array<StakeCarry, cAtoms_click> stakeCarry_{};
   std::array<AtomKind, cAtoms_click> kinds_{};
@@ -220,6 +230,7 @@ class Engine {
     std::array<int, cAtoms_click + 1> wlLength{};
     State state;
   };
+  static constexpr int kRecentStates = 8;
   // One replay kept: the main one, or a trial pass's for one atom set.
   struct Fold {
     int main_prohod = 1;
@@ -232,7 +243,7 @@ class Engine {
     std::uint64_t lastUse = 0;
     State parked;  // the state while another fold is shown
     std::vector<AtomLists> parkedRetired;
-    std::array<Snapshot, 8> recent;  // after each of the last spins, at index spins % 8
+    std::array<Snapshot, kRecentStates> recent;  // after each of the last spins, at index spins % 8
     std::vector<Snapshot> sparse;    // after every kSnapshotSpacing-th spin: sparse[k] after (k + 1) of them
     int sparseCount = 0;
   };
@@ -250,6 +261,10 @@ class Engine {
   void keepSnapshot(Fold& f, int spins, bool shown);
   const IntList& rowOf(int s) const;  // the atom set of spin s in a main pass
   void fold(int main_prohod, bool fromScratch);
+  // What spin s writes in a run that saves states at the spins `saved` says and ends after n.
+  StepTexts textsOf(int s, int n, bool mainPass) const;
+  // Whether a run that ends after n spins saves the state after `after` of them.
+  static bool savedAfter(int after, int n);
 
   // The growing lists of the atoms retired by new overall maxima, oldest first.
   std::vector<AtomLists> retired_;

@@ -190,6 +190,11 @@ void Engine::keepSnapshot(Fold& f, int spins, bool shown) {
   }
 }
 
+bool Engine::savedAfter(int after, int n) {
+  // The last few states and every kSnapshotSpacing-th are saved to step back to.
+  return after >= n - kRecentStates || after % kSnapshotSpacing == 0;
+}
+
 // ---- Folds ------------------------------------------------------------------------------------
 
 void Engine::noteChanges(std::size_t changedSpins, std::size_t changedRows) {
@@ -288,6 +293,29 @@ void Engine::spoilSnapshotsForTest() {
   for (Snapshot& s : f.sparse) s.state.overall.credit += 1000;
 }
 
+Engine::StepTexts Engine::textsOf(int s, int n, bool mainPass) const {
+  StepTexts texts;
+  texts.shown = s == n - 1;
+  // The next state anyone reads: the next one saved (see savedAfter), or the shown one at the end.
+  const int after = s + 1;
+  const int recentFrom = n - kRecentStates;
+  const int nextSparse = (after + kSnapshotSpacing - 1) / kSnapshotSpacing * kSnapshotSpacing;
+  const int read = after >= recentFrom ? after : std::min(recentFrom, nextSparse);
+  // A saved state is read by a run that goes on at least one spin past it. So a line's part of
+  // spin s is never read when a scoring at spin s + 1 marks the line and that mark is in effect one
+  // spin past the state read (four spins after it). The overall is scored every spin; an atom
+  // scored now is on the next spin too unless the next spin's set switches it off. The shown state
+  // at the end is read as it is, but `read` is never n here: the last few states are all saved.
+  if (s + 1 > read - 4 || read == n) return texts;
+  texts.overallHistory = false;
+  const IntList& next = mainPass ? rowOf(s + 1) : ar_AtomsTMP;
+  texts.atomHistory = 0;
+  for (std::size_t t = 0; t < cAtoms_click; ++t) {
+    if (!(t < next.size() && next[t] == 1)) texts.atomHistory |= std::uint32_t{1} << t;
+  }
+  return texts;
+}
+
 // ---- processCALC ------------------------------------------------------------------------------
 
 void Engine::processCALC(int main_prohod) {
@@ -338,11 +366,11 @@ void Engine::fold(int main_prohod, bool fromScratch) {
   try {
     beginRun();
     for (int s = from; s < n; ++s) {
+      const StepTexts texts = textsOf(s, n, mainPass);
       if (mainPass) ar_AtomsTMP = rowOf(s);
-      step(s, s == n - 1);
+      step(s, texts);
       const int after = s + 1;
-      // The last few states and every kSnapshotSpacing-th are saved to step back to.
-      if (after < n && (after >= n - static_cast<int>(f.recent.size()) || after % kSnapshotSpacing == 0)) {
+      if (after < n && savedAfter(after, n)) {
         settleCarries();
         keepSnapshot(f, after, false);
         beginRun();

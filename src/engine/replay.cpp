@@ -185,7 +185,7 @@ void Engine::beginRun() {
   overallCarry_ = OverallCarry{replaying_, 0, 0, numberSetOf(o.bet_nums_ar).bits, numberSetOf(o.bet_nums_RX).bits};
 }
 
-void Engine::step(int s, bool shown) {
+void Engine::step(int s, const StepTexts& texts) {
   settleHistoryLines(s);
   walk_.advance(ar_Stat, s);
   tekLen_ = s + 1;
@@ -195,7 +195,11 @@ void Engine::step(int s, bool shown) {
   sosedi_red.clear();
 
   Spin sp = Spin::at(ar_Stat, s, walk_);
-  sp.keepsDebug = shown || !trimDebugWork;
+  sp.keepsDebug = texts.shown || !trimDebugWork;
+  if (trimDebugWork) {
+    sp.keepsOverallHistory = texts.overallHistory;
+    sp.keepsAtomHistory = texts.atomHistory;
+  }
 
   scoreOverall(sp);  // may start afresh at a new overall maximum, emptying ar_Stat_tek
   overallCarry_.always = 0;   // ar_BetsAlways was emptied above
@@ -219,9 +223,8 @@ void Engine::step(int s, bool shown) {
   }
   cur_atom = (readyCount == 1) ? readySlot : -1;
 
-  IntList prognoz;
   for (int m = 0; m < cAtoms_click; ++m) {
-    if (Atoms[static_cast<std::size_t>(m)].ready) playAtom(m, sp, prognoz);
+    if (Atoms[static_cast<std::size_t>(m)].ready) playAtom(m, sp, prognoz_);
   }
   combineOverall(sp);
 }
@@ -339,7 +342,7 @@ void Engine::scoreOverall(const Spin& sp) {
   o.width_bet = 0;
   tekWinOverall = 0;
   markHistoryLine(kOverallLine, sp.s);
-  DebugText hist(o.debug_histO, true);
+  DebugText hist(o.debug_histO, sp.keepsOverallHistory);
   hist << " \xE2\x97\xAF" << spin;  // " ◯"
   if (o.bet_nums_ar.empty()) {
     hist << "\xE2\x9D\x8C";  // "❌"
@@ -404,7 +407,7 @@ void Engine::scoreOverall(const Spin& sp) {
 void Engine::newOverallMaximum(const Spin& sp) {
   tBets_OVERALL& o = Bets_OVERALL;
   o.cre_max = o.credit;
-  o.debug_histO += "\xE2\x9F\xB0";  // "⟰"
+  DebugText(o.debug_histO, sp.keepsOverallHistory) << "\xE2\x9F\xB0";  // "⟰"
   o.bet_combO = 1;
   o.bet_winO = 1;
   o.stop_global_loss = o.cre_max - 1000;
@@ -431,7 +434,7 @@ void Engine::scoreAtoms(const Spin& sp) {
       continue;
     }
     markHistoryLine(static_cast<std::size_t>(t), sp.s);
-    DebugText hist(a.debug_histA, true);
+    DebugText hist(a.debug_histA, sp.keepsHistoryOf(t));
     hist << " \xE2\x97\xAF" << spin;  // " ◯"
 
     StakeCarry& carry = stakeCarry_[static_cast<std::size_t>(t)];

@@ -27,6 +27,11 @@ struct Engine::Spin {
   std::span<const int> jumpLastZeroed;
   // Whether debuginfo is built: the next spin empties it, so only the newest spin's is shown.
   bool keepsDebug = true;
+  // Whether this spin's part of the overall's and of each atom's history line is written: not when
+  // a later scoring in the same run empties the line before anyone reads it.
+  bool keepsOverallHistory = true;
+  std::uint32_t keepsAtomHistory = ~std::uint32_t{0};  // by slot
+  bool keepsHistoryOf(int slot) const { return (keepsAtomHistory >> slot) & 1U; }
 
   std::span<const int> tablo10() const { return {tablo24.data(), static_cast<std::size_t>(len10)}; }
   std::span<const int> t24() const { return {tablo24.data(), static_cast<std::size_t>(len24)}; }

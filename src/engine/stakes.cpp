@@ -144,7 +144,7 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
       }
     } else {
       // The stop-loss refuses the bet and restarts the atom's targets from its credit.
-      a.debug_histA += "\xE2\x96\xBC ";  // "▼ "
+      DebugText(a.debug_histA, sp.keepsHistoryOf(slot)) << "\xE2\x96\xBC ";  // "▼ "
       a.cAtom_win = 500;
       a.cAtom_loss = -400;
       a.bet_comb = 1;
@@ -155,7 +155,7 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
       a.bet_money_ar.fill(0);
       total = 0;
     }
-    if (a.credit < -1000) a.debug_histA += "\xE2\x98\xA0 ";  // "☠ "
+    if (a.credit < -1000) DebugText(a.debug_histA, sp.keepsHistoryOf(slot)) << "\xE2\x98\xA0 ";  // "☠ "
     a.cre_finish = a.credit;
     a.dynamics_ar.push_back(a.credit);
     if (a.credit < a.cre_min) a.cre_min = a.credit;
@@ -171,9 +171,9 @@ bool Engine::feedsOverall(int slot) const {
   return cur_atom != -1 || in_array(slot, top_3Atoms);
 }
 
-void Engine::combineOverall(const Spin& /*sp*/) {
+void Engine::combineOverall(const Spin& sp) {
   tBets_OVERALL& o = Bets_OVERALL;
-  DebugText hist(o.debug_histO, true);
+  DebugText hist(o.debug_histO, sp.keepsOverallHistory);
   auto& money = o.bet_money_ar;
 
   int dop = 0;

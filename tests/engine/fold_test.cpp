@@ -246,6 +246,26 @@ TEST(KeptReplay, SteppingBackAcrossNewOverallMaximaAndSavedStates) {
   }
 }
 
+// A long run skips history-line text that no state it saves will show. Stepping back to just
+// past such a saved state must find every line as the reference builds it.
+TEST(KeptReplay, ShortlyAfterAStateSavedByALongRun) {
+  Session s(2718);
+  for (int k = 0; k < 700; ++k) s.addSpin();
+  const Session full = s;
+  for (int pass : {1, 0}) {
+    const int saved = 9 * Engine::kSnapshotSpacing;  // 576, saved by the first run
+    for (int cut = saved - 2; cut <= saved + 6; ++cut) {
+      Session x = full;
+      x.e.ar_AtomsTMP = selectionOf({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+      ASSERT_TRUE(calcMatchesReference(x.e, pass));
+      x.e.ar_Stat.resize(static_cast<std::size_t>(cut));
+      x.e.ar_AtomsBestComb.resize(static_cast<std::size_t>(cut));
+      EXPECT_TRUE(calcMatchesReference(x.e, pass)) << "pass " << pass << ", cut to " << cut;
+      EXPECT_LE(x.e.kept().stepsLastCall, cut - saved + Engine::kSnapshotSpacing);
+    }
+  }
+}
+
 // How many steps each kind of input runs: the point of keeping the replay.
 TEST(KeptReplay, EachInputRunsOnlyTheStepsItsChangeRequires) {
   Session s(77);

@@ -107,7 +107,6 @@ class Engine {
   // What processCALC keeps, for tests that check it is used and that a stale copy would show.
   struct KeptCounts {
     int folds = 0;          // the main replay and the trial passes' atom sets
-    int snapshots = 0;      // saved states of the shown replay
     int stepsLastCall = 0;  // spins the last processCALC stepped through
   };
   KeptCounts kept() const;
@@ -255,8 +254,11 @@ class Engine {
   void noteChanges(std::size_t changedSpins, std::size_t changedRows);
   void resetState();
   void capture(Snapshot& snap, int spins, bool shown);
-  bool restore(const Snapshot& snap);
-  const Snapshot* bestSnapshot(const Fold& f, int limit, int n) const;
+  bool restore(Snapshot& snap);
+  Snapshot* bestSnapshot(Fold& f, int limit, int n) const;
+  // Calls f(live, kept) for each part of the shown state and the same part of `st`, records first.
+  template <typename F>
+  void eachStatePart(State& st, F&& f);
   void forgetSnapshotsAfter(Fold& f, int spins);
   void keepSnapshot(Fold& f, int spins, bool shown);
   const IntList& rowOf(int s) const;  // the atom set of spin s in a main pass

@@ -15,61 +15,53 @@ namespace korvex {
 // ---- Saving and restoring states --------------------------------------------------------------
 
 namespace {
-
-// Copies a record except its growing lists, which only lengths stand for in a saved state.
-template <typename Record>
-void copyWithoutLists(Record& live, Record& kept) {
-  IntList dynamics = std::move(live.dynamics_ar);
-  OutcomeStrips wl = std::move(live.WL);
-  kept = live;
-  live.dynamics_ar = std::move(dynamics);
-  live.WL = std::move(wl);
-}
-
-// Puts a saved record back over the live one, whose growing lists it cuts to the saved lengths.
-template <typename Record>
-void restoreWithLists(Record& live, const Record& kept, std::size_t dynamicsLength, int wlLength) {
-  IntList dynamics = std::move(live.dynamics_ar);
-  OutcomeStrips wl = std::move(live.WL);
-  live = kept;
-  dynamics.resize(dynamicsLength);
-  wl.truncate(wlLength);
-  live.dynamics_ar = std::move(dynamics);
-  live.WL = std::move(wl);
-}
-
+template <typename Part>
+constexpr bool kIsRecord = requires(Part p) { p.WL; };
+static_assert(kIsRecord<tAtom_DB&> && kIsRecord<tBets_OVERALL&> && !kIsRecord<IntList&>);
 }  // namespace
+
+template <typename F>
+void Engine::eachStatePart(State& st, F&& f) {
+  for (std::size_t t = 0; t < cAtoms_click; ++t) f(Atom_DB[t], st.atoms[t]);
+  f(Bets_OVERALL, st.overall);
+  f(ar_BetsAlways, st.betsAlways);
+  f(top_Atoms, st.topAtoms);
+  f(top_3Atoms, st.top3Atoms);
+  f(cTopAtoms, st.cTopAtoms);
+  f(allTopAtoms, st.allTopAtoms);
+  f(tekWinOverall, st.tekWinOverall);
+  f(sosedi_red, st.sosedi_red);
+  f(debuginfo, st.debuginfo);
+  f(ch_kill, st.ch_kill);
+  f(arStreet, st.arStreet);
+  f(cur_atom, st.cur_atom);
+  f(walk_, st.walk);
+  f(tekLen_, st.tekLen);
+  f(marks_, st.marks);
+}
 
 void Engine::capture(Snapshot& snap, int spins, bool shown) {
   snap.spins = spins;
   snap.shown = shown;
   snap.epoch = retired_.size();
-  State& st = snap.state;
-  for (std::size_t t = 0; t < cAtoms_click; ++t) {
-    snap.dynamicsLength[t] = Atom_DB[t].dynamics_ar.size();
-    snap.wlLength[t] = Atom_DB[t].WL.length();
-    copyWithoutLists(Atom_DB[t], st.atoms[t]);
-  }
-  snap.dynamicsLength[cAtoms_click] = Bets_OVERALL.dynamics_ar.size();
-  snap.wlLength[cAtoms_click] = Bets_OVERALL.WL.length();
-  copyWithoutLists(Bets_OVERALL, st.overall);
-  st.betsAlways = ar_BetsAlways;
-  st.topAtoms = top_Atoms;
-  st.top3Atoms = top_3Atoms;
-  st.cTopAtoms = cTopAtoms;
-  st.allTopAtoms = allTopAtoms;
-  st.tekWinOverall = tekWinOverall;
-  st.sosedi_red = sosedi_red;
-  st.debuginfo = debuginfo;
-  st.ch_kill = ch_kill;
-  st.arStreet = arStreet;
-  st.cur_atom = cur_atom;
-  st.walk = walk_;
-  st.tekLen = tekLen_;
-  st.marks = marks_;
+  std::size_t record = 0;
+  eachStatePart(snap.state, [&](auto& live, auto& kept) {
+    if constexpr (kIsRecord<decltype(live)>) {
+      // The growing lists stay in the live record; their lengths stand for them.
+      snap.dynamicsLength[record] = live.dynamics_ar.size();
+      snap.wlLength[record++] = live.WL.length();
+      IntList dynamics = std::move(live.dynamics_ar);
+      OutcomeStrips wl = std::move(live.WL);
+      kept = live;
+      live.dynamics_ar = std::move(dynamics);
+      live.WL = std::move(wl);
+    } else {
+      kept = live;
+    }
+  });
 }
 
-bool Engine::restore(const Snapshot& snap) {
+bool Engine::restore(Snapshot& snap) {
   if (snap.spins < 0 || snap.epoch > retired_.size()) return false;
   // The atoms' lists as they were when it was saved: the live ones, or those a new overall
   // maximum retired since. Each must still reach the saved length.
@@ -91,25 +83,20 @@ bool Engine::restore(const Snapshot& snap) {
     }
     retired_.resize(snap.epoch);
   }
-  const State& st = snap.state;
-  for (std::size_t t = 0; t < cAtoms_click; ++t) {
-    restoreWithLists(Atom_DB[t], st.atoms[t], snap.dynamicsLength[t], snap.wlLength[t]);
-  }
-  restoreWithLists(Bets_OVERALL, st.overall, snap.dynamicsLength[cAtoms_click], snap.wlLength[cAtoms_click]);
-  ar_BetsAlways = st.betsAlways;
-  top_Atoms = st.topAtoms;
-  top_3Atoms = st.top3Atoms;
-  cTopAtoms = st.cTopAtoms;
-  allTopAtoms = st.allTopAtoms;
-  tekWinOverall = st.tekWinOverall;
-  sosedi_red = st.sosedi_red;
-  debuginfo = st.debuginfo;
-  ch_kill = st.ch_kill;
-  arStreet = st.arStreet;
-  cur_atom = st.cur_atom;
-  walk_ = st.walk;
-  tekLen_ = st.tekLen;
-  marks_ = st.marks;
+  std::size_t record = 0;
+  eachStatePart(snap.state, [&](auto& live, const auto& kept) {
+    if constexpr (kIsRecord<decltype(live)>) {
+      IntList dynamics = std::move(live.dynamics_ar);
+      OutcomeStrips wl = std::move(live.WL);
+      live = kept;
+      dynamics.resize(snap.dynamicsLength[record]);
+      wl.truncate(snap.wlLength[record++]);
+      live.dynamics_ar = std::move(dynamics);
+      live.WL = std::move(wl);
+    } else {
+      live = kept;
+    }
+  });
   // What the carries knew belongs to the state left behind.
   stakeCarry_.fill(StakeCarry{});
   recalledSet_.fill(RecalledSet{});
@@ -118,54 +105,31 @@ bool Engine::restore(const Snapshot& snap) {
 }
 
 void Engine::resetState() {
-  top_Atoms.clear();
-  top_3Atoms.clear();
-  cur_atom = -1;
+  State fresh;
+  eachStatePart(fresh, [](auto& live, auto& kept) { live = std::move(kept); });
   initAtoms(-1);
   initOVERALL();
-  ar_BetsAlways.clear();
-  sosedi_red.clear();
-  debuginfo.clear();
-  tekWinOverall = 0;
-  cTopAtoms = 0;
-  allTopAtoms = 0;
-  walk_ = HistoryWalk{};
-  tekLen_ = 0;
-  marks_ = {};
   retired_.clear();
   recalledSet_.fill(RecalledSet{});
   overallCarry_ = OverallCarry{};
 }
 
 void Engine::swapState(State& other) {
-  using std::swap;
-  for (std::size_t t = 0; t < cAtoms_click; ++t) swap(Atom_DB[t], other.atoms[t]);
-  swap(Bets_OVERALL, other.overall);
-  swap(ar_BetsAlways, other.betsAlways);
-  swap(top_Atoms, other.topAtoms);
-  swap(top_3Atoms, other.top3Atoms);
-  swap(cTopAtoms, other.cTopAtoms);
-  swap(allTopAtoms, other.allTopAtoms);
-  swap(tekWinOverall, other.tekWinOverall);
-  swap(sosedi_red, other.sosedi_red);
-  swap(debuginfo, other.debuginfo);
-  swap(ch_kill, other.ch_kill);
-  swap(arStreet, other.arStreet);
-  swap(cur_atom, other.cur_atom);
-  swap(walk_, other.walk);
-  swap(tekLen_, other.tekLen);
-  swap(marks_, other.marks);
+  eachStatePart(other, [](auto& live, auto& kept) {
+    using std::swap;
+    swap(live, kept);
+  });
 }
 
-const Engine::Snapshot* Engine::bestSnapshot(const Fold& f, int limit, int n) const {
+Engine::Snapshot* Engine::bestSnapshot(Fold& f, int limit, int n) const {
   // The latest state after at most `limit` spins; after all n only when it is the shown one.
   auto usable = [&](const Snapshot& s) { return s.spins >= 0 && s.spins <= limit && (s.spins < n || s.shown); };
-  const Snapshot* best = nullptr;
-  for (const Snapshot& s : f.recent) {
+  Snapshot* best = nullptr;
+  for (Snapshot& s : f.recent) {
     if (usable(s) && (best == nullptr || s.spins > best->spins)) best = &s;
   }
   for (int k = std::min(f.sparseCount, limit / kSnapshotSpacing); k > 0; --k) {
-    const Snapshot& s = f.sparse[static_cast<std::size_t>(k - 1)];
+    Snapshot& s = f.sparse[static_cast<std::size_t>(k - 1)];
     if (usable(s)) {
       if (best == nullptr || s.spins > best->spins) best = &s;
       break;
@@ -275,15 +239,7 @@ const IntList& Engine::rowOf(int s) const {
 }
 
 Engine::KeptCounts Engine::kept() const {
-  KeptCounts k;
-  k.folds = static_cast<int>(folds_.size());
-  if (shown_ < folds_.size()) {
-    const Fold& f = folds_[shown_];
-    for (const Snapshot& s : f.recent) k.snapshots += s.spins >= 0 ? 1 : 0;
-    k.snapshots += f.sparseCount;
-  }
-  k.stepsLastCall = stepsLastCall_;
-  return k;
+  return KeptCounts{static_cast<int>(folds_.size()), stepsLastCall_};
 }
 
 void Engine::spoilSnapshotsForTest() {
@@ -353,7 +309,7 @@ void Engine::fold(int main_prohod, bool fromScratch) {
   const int limit = fromScratch ? -1
                                 : static_cast<int>(std::min({f.unchangedBelow, static_cast<std::size_t>(std::max(f.spins, 0)),
                                                              static_cast<std::size_t>(n)}));
-  const Snapshot* base = f.spins >= 0 && limit >= 0 ? bestSnapshot(f, limit, n) : nullptr;
+  Snapshot* base = f.spins >= 0 && limit >= 0 ? bestSnapshot(f, limit, n) : nullptr;
   int from = 0;
   if (base != nullptr && restore(*base)) {
     from = base->spins;

@@ -44,7 +44,6 @@ class TrackedList {
   bool empty() const { return values_.empty(); }
   const T& operator[](std::size_t i) const { return values_[i]; }
   const T& back() const { return values_.back(); }
-  const T& front() const { return values_.front(); }
   const T* data() const { return values_.data(); }
   const_iterator begin() const { return values_.begin(); }
   const_iterator end() const { return values_.end(); }
@@ -86,8 +85,6 @@ class TrackedList {
   // The first index that may differ from what it held when this was last called (kUnchanged when
   // none), and from now on nothing counts as changed.
   std::size_t takeChangedFrom() { return std::exchange(changedFrom_, kUnchanged); }
-  // The same without forgetting it.
-  std::size_t changedFrom() const { return changedFrom_; }
 
  private:
   void changedAt(std::size_t i) { changedFrom_ = std::min(changedFrom_, i); }

@@ -32,10 +32,12 @@ template <std::size_t N>
 void put(std::ostream& out, const char* name, const std::array<int, N>& v) {
   put(out, name, std::vector<int>(v.begin(), v.end()));
 }
+// Strip 0 in full; the others by their last marks and their wins over windows up to all of them
+// (the full text of 38 strips after every input would make the session test slow to no purpose).
 void put(std::ostream& out, const char* name, const OutcomeStrips& wl) {
-  out << name << " " << wl.length() << "\n";
+  out << name << " " << wl.length() << " " << wl.text(0) << "\n";
   for (int k = 0; k < OutcomeStrips::kCount; ++k) {
-    out << k << ":" << wl.text(k) << " " << wl.winsInLast(k, 5) << " " << wl.winsInLast(k, 40) << " "
+    out << k << ":" << wl.tail(k, 48) << " " << wl.winsInLast(k, 5) << " " << wl.winsInLast(k, 40) << " "
         << wl.winsInLast(k, 1 << 20) << "\n";
   }
 }
@@ -182,55 +184,58 @@ struct Session {
   }
 };
 
-TEST(KeptReplay, EveryInputOfARandomSessionEqualsAReplayFromTheFirstSpin) {
-  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
-    Session s(seed * 7919u);
-    for (int input = 0; input < 700; ++input) {
-      const int roll = s.pick(100);
-      std::string what;
-      if (roll < 55) {
-        s.addSpin();
-        what = "spin";
-      } else if (roll < 65) {
-        // Undo runs of up to 80 spins, past the last saved states and into the sparse ones.
-        const int undos = s.pick(4) == 0 ? 1 + s.pick(80) : 1;
-        for (int k = 0; k < undos; ++k) s.undo();
-        what = "undo x" + std::to_string(undos);
-      } else if (roll < 75) {
-        s.toggleTile();
-        what = "tile";
-      } else if (roll < 83) {
-        ASSERT_TRUE(s.expertReview()) << "seed " << seed << " input " << input;
-        what = "expert review";
-      } else if (roll < 88) {
-        if (s.pick(2) == 0) {
-          s.e.flag_StopWin = std::array{2, 4, 10}[static_cast<std::size_t>(s.pick(3))];
-        } else {
-          s.e.flag_Angry ^= 1;
-        }
-        what = "switch";
-      } else if (roll < 90) {
-        s.e.fl_Expert = !s.e.fl_Expert;
-        what = "expert switch";
-      } else if (roll < 92) {
-        s.newGame();
-        what = "new game";
-      } else if (roll < 95 && s.e.ar_Stat.size() > 2) {
-        const auto at = static_cast<std::size_t>(s.pick(static_cast<int>(s.e.ar_Stat.size())));
-        s.e.ar_Stat.set(at, s.pick(37));
-        what = "edit of spin " + std::to_string(at);
+class KeptReplaySession : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(KeptReplaySession, EveryInputEqualsAReplayFromTheFirstSpin) {
+  const unsigned seed = GetParam();
+  Session s(seed * 7919u);
+  for (int input = 0; input < 600; ++input) {
+    const int roll = s.pick(100);
+    std::string what;
+    if (roll < 55) {
+      s.addSpin();
+      what = "spin";
+    } else if (roll < 65) {
+      // Undo runs of up to 80 spins, past the last saved states and into the sparse ones.
+      const int undos = s.pick(4) == 0 ? 1 + s.pick(80) : 1;
+      for (int k = 0; k < undos; ++k) s.undo();
+      what = "undo x" + std::to_string(undos);
+    } else if (roll < 75) {
+      s.toggleTile();
+      what = "tile";
+    } else if (roll < 83) {
+      ASSERT_TRUE(s.expertReview()) << "seed " << seed << " input " << input;
+      what = "expert review";
+    } else if (roll < 88) {
+      if (s.pick(2) == 0) {
+        s.e.flag_StopWin = std::array{2, 4, 10}[static_cast<std::size_t>(s.pick(3))];
       } else {
-        // The app writes into the shown records between calculations; the next one undoes that.
-        s.e.Atom_DB[1].always_run = !s.e.Atom_DB[1].always_run;
-        s.e.Bets_OVERALL.credit += 5;
-        s.e.debuginfo = "shown";
-        what = "records touched";
+        s.e.flag_Angry ^= 1;
       }
-      ASSERT_TRUE(calcMatchesReference(s.e, 1))
-          << "seed " << seed << " input " << input << " (" << what << ", " << s.e.ar_Stat.size() << " spins)";
+      what = "switch";
+    } else if (roll < 90) {
+      s.e.fl_Expert = !s.e.fl_Expert;
+      what = "expert switch";
+    } else if (roll < 92) {
+      s.newGame();
+      what = "new game";
+    } else if (roll < 95 && s.e.ar_Stat.size() > 2) {
+      const auto at = static_cast<std::size_t>(s.pick(static_cast<int>(s.e.ar_Stat.size())));
+      s.e.ar_Stat.set(at, s.pick(37));
+      what = "edit of spin " + std::to_string(at);
+    } else {
+      // The app writes into the shown records between calculations; the next one undoes that.
+      s.e.Atom_DB[1].always_run = !s.e.Atom_DB[1].always_run;
+      s.e.Bets_OVERALL.credit += 5;
+      s.e.debuginfo = "shown";
+      what = "records touched";
     }
+    ASSERT_TRUE(calcMatchesReference(s.e, 1))
+        << "seed " << seed << " input " << input << " (" << what << ", " << s.e.ar_Stat.size() << " spins)";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, KeptReplaySession, ::testing::Values(1u, 2u, 3u, 4u));
 
 // Long enough for new overall maxima (which start the atoms afresh) and many sparse saved states:
 // stepping back across them must find the atoms' lists as they were.

@@ -30,7 +30,7 @@ class Engine {
 
   // --- Inputs --------------------------------------------------------------------------------
   // Both lists tell the engine where they changed, so a replay goes back no further than that.
-  TrackedList<int> ar_Stat;                // spin history, oldest first
+  TrackedList<int> ar_Stat;               // spin history, oldest first
   TrackedList<IntList> ar_AtomsBestComb;  // atom set (ten 0/1 flags) per recorded spin
   IntList ar_AtomsTMP;                    // atom set of the current calculation
   int flag_StopWin = 2;                   // 2, 4 or 10
@@ -237,13 +237,13 @@ class Engine {
     int stopWin = 0;
     int angry = 0;
     std::array<AtomKind, cAtoms_click> kinds{};
-    int spins = -1;  // the state is after this many spins; -1: nothing kept
+    int spins = -1;                  // the state is after this many spins; -1: nothing kept
     std::size_t unchangedBelow = 0;  // inputs of earlier spins are as the state saw them
     std::uint64_t lastUse = 0;
     State parked;  // the state while another fold is shown
     std::vector<AtomLists> parkedRetired;
     std::array<Snapshot, kRecentStates> recent;  // after each of the last spins, at index spins % 8
-    std::vector<Snapshot> sparse;    // after every kSnapshotSpacing-th spin: sparse[k] after (k + 1) of them
+    std::vector<Snapshot> sparse;  // after every kSnapshotSpacing-th spin: sparse[k] after (k + 1) of them
     int sparseCount = 0;
   };
   static constexpr std::size_t kTrialFolds = 16;
@@ -273,10 +273,10 @@ class Engine {
   HistoryWalk walk_;
   std::array<LineMarks, cAtoms_click + 1> marks_{};
   int tekLen_ = 0;
-  std::vector<Fold> folds_;  // [0] the main replay, then trial passes
+  std::vector<Fold> folds_;                                      // [0] the main replay, then trial passes
   std::size_t shown_ = std::numeric_limits<std::size_t>::max();  // the fold the public records show
   std::uint64_t useCount_ = 0;
-  IntList rowAtCall_;        // ar_AtomsTMP when processCALC was called
+  IntList rowAtCall_;  // ar_AtomsTMP when processCALC was called
   int stepsLastCall_ = 0;
 };
 

@@ -6,6 +6,7 @@
 // set keeps a replay of its own. Sections: saving and restoring states; folds; processCALC.
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "replay_step.h"
@@ -15,9 +16,10 @@ namespace korvex {
 // ---- Saving and restoring states --------------------------------------------------------------
 
 namespace {
+// The parts that hold growing lists.
 template <typename Part>
-constexpr bool kIsRecord = requires(Part p) { p.WL; };
-static_assert(kIsRecord<tAtom_DB&> && kIsRecord<tBets_OVERALL&> && !kIsRecord<IntList&>);
+constexpr bool kIsRecord = std::is_same_v<std::remove_cvref_t<Part>, tAtom_DB> ||
+                           std::is_same_v<std::remove_cvref_t<Part>, tBets_OVERALL>;
 }  // namespace
 
 template <typename F>
@@ -123,7 +125,9 @@ void Engine::swapState(State& other) {
 
 Engine::Snapshot* Engine::bestSnapshot(Fold& f, int limit, int n) const {
   // The latest state after at most `limit` spins; after all n only when it is the shown one.
-  auto usable = [&](const Snapshot& s) { return s.spins >= 0 && s.spins <= limit && (s.spins < n || s.shown); };
+  auto usable = [&](const Snapshot& s) {
+    return s.spins >= 0 && s.spins <= limit && (s.spins < n || s.shown);
+  };
   Snapshot* best = nullptr;
   for (Snapshot& s : f.recent) {
     if (usable(s) && (best == nullptr || s.spins > best->spins)) best = &s;
@@ -306,10 +310,13 @@ void Engine::fold(int main_prohod, bool fromScratch) {
   Fold& f = foldFor(main_prohod);
   const bool mainPass = f.main_prohod == 1;
   const int n = static_cast<int>(ar_Stat.size());
-  const int limit = fromScratch ? -1
-                                : static_cast<int>(std::min({f.unchangedBelow, static_cast<std::size_t>(std::max(f.spins, 0)),
-                                                             static_cast<std::size_t>(n)}));
-  Snapshot* base = f.spins >= 0 && limit >= 0 ? bestSnapshot(f, limit, n) : nullptr;
+  // The most spins after which a kept state still holds; -1: none does.
+  int limit = -1;
+  if (!fromScratch && f.spins >= 0) {
+    limit = static_cast<int>(
+        std::min({f.unchangedBelow, static_cast<std::size_t>(f.spins), static_cast<std::size_t>(n)}));
+  }
+  Snapshot* base = limit >= 0 ? bestSnapshot(f, limit, n) : nullptr;
   int from = 0;
   if (base != nullptr && restore(*base)) {
     from = base->spins;

@@ -182,7 +182,8 @@ void Engine::beginRun() {
   replaying_ = reuseStepSummaries;
   // Both overall lists hold ascending table numbers (combineOverall writes them so).
   const tBets_OVERALL& o = Bets_OVERALL;
-  overallCarry_ = OverallCarry{replaying_, 0, 0, numberSetOf(o.bet_nums_ar).bits, numberSetOf(o.bet_nums_RX).bits};
+  overallCarry_ =
+      OverallCarry{replaying_, 0, 0, numberSetOf(o.bet_nums_ar).bits, numberSetOf(o.bet_nums_RX).bits};
 }
 
 void Engine::step(int s, const StepTexts& texts) {
@@ -201,7 +202,7 @@ void Engine::step(int s, const StepTexts& texts) {
     sp.keepsAtomHistory = texts.atomHistory;
   }
 
-  scoreOverall(sp);  // may start afresh at a new overall maximum, emptying ar_Stat_tek
+  scoreOverall(sp);           // may start afresh at a new overall maximum, emptying ar_Stat_tek
   overallCarry_.always = 0;   // ar_BetsAlways was emptied above
   overallCarry_.chipped = 0;  // and the overall chips by the scoring
   scoreAtoms(sp);

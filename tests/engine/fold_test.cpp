@@ -324,8 +324,7 @@ TEST(KeptReplay, SpoiledSavedStatesShow) {
   };
   const Case cases[] = {
       {"undo", 1, [](Session& x) { x.undo(); }, true},
-      {"cut back to 170 spins",
-       1,
+      {"cut back to 170 spins", 1,
        [](Session& x) {
          x.e.ar_Stat.resize(170);
          x.e.ar_AtomsBestComb.resize(170);
@@ -334,7 +333,8 @@ TEST(KeptReplay, SpoiledSavedStatesShow) {
       {"one more spin", 1, [](Session& x) { x.addSpin(); }, true},
       {"newest atom set", 1, [](Session& x) { x.toggleTile(); }, true},
       {"a switch", 1, [](Session& x) { x.e.flag_Angry ^= 1; }, false},
-      {"an edit of the first spin", 1, [](Session& x) { x.e.ar_Stat.set(0, (x.e.ar_Stat[0] + 1) % 37); }, false},
+      {"an edit of the first spin", 1, [](Session& x) { x.e.ar_Stat.set(0, (x.e.ar_Stat[0] + 1) % 37); },
+       false},
   };
   for (const Case& c : cases) {
     Session copy = s;
@@ -374,9 +374,17 @@ TEST(TrackedList, RemembersTheFirstPlaceThatMayHaveChanged) {
       {"resize shorter", [](TrackedList<int>& l) { l.resize(3); }, 3},
       {"resize longer", [](TrackedList<int>& l) { l.resize(8, 1); }, 5},
       {"clear", [](TrackedList<int>& l) { l.clear(); }, 0},
-      {"same values assigned", [](TrackedList<int>& l) { l = IntList{0, 1, 2, 3, 4}; }, TrackedList<int>::kUnchanged},
+      {"same values assigned",
+       [](TrackedList<int>& l) {
+         l = IntList{0, 1, 2, 3, 4};
+       },
+       TrackedList<int>::kUnchanged},
       {"longer values assigned", [](TrackedList<int>& l) { l = IntList{0, 1, 2, 3, 4, 5}; }, 5},
-      {"values differing at 3", [](TrackedList<int>& l) { l = IntList{0, 1, 2, 9, 4}; }, 3},
+      {"values differing at 3",
+       [](TrackedList<int>& l) {
+         l = IntList{0, 1, 2, 9, 4};
+       },
+       3},
       {"assign", [](TrackedList<int>& l) { l.assign(2, 0); }, 1},
   };
   for (const Case& c : cases) {
@@ -399,12 +407,14 @@ TEST(OutcomeStripsCut, ACutStripReadsAsOneScoredOnlyThatFar) {
     OutcomeStrips cut = full;
     cut.truncate(length);
     OutcomeStrips fresh;
-    for (int i = 0; i < length; ++i) fresh.append(scored[static_cast<std::size_t>(i)].first, scored[static_cast<std::size_t>(i)].second);
+    for (int i = 0; i < length; ++i)
+      fresh.append(scored[static_cast<std::size_t>(i)].first, scored[static_cast<std::size_t>(i)].second);
     ASSERT_EQ(cut.length(), length);
     for (int k = 0; k < OutcomeStrips::kCount; ++k) {
       EXPECT_EQ(cut.text(k), fresh.text(k)) << "cut to " << length << ", strip " << k;
       for (int window : {1, 5, 18, 1000}) {
-        EXPECT_EQ(cut.winsInLast(k, window), fresh.winsInLast(k, window)) << "cut to " << length << ", strip " << k;
+        EXPECT_EQ(cut.winsInLast(k, window), fresh.winsInLast(k, window))
+            << "cut to " << length << ", strip " << k;
       }
     }
     // And it goes on as the fresh one does.

@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
   }
   if (last) {
     const bool failed = last->contains("error");
-    std::cout << text(failed ? *last : korvex::app::stateJson(session.form(), (*last)["cmd"].get<std::string>())) << '\n';
+    std::cout << text(failed ? *last
+                             : korvex::app::stateJson(session.form(), (*last)["cmd"].get<std::string>()))
+              << '\n';
   }
   return 0;
 }

@@ -260,7 +260,9 @@ class Engine {
   template <typename F>
   void eachStatePart(State& st, F&& f);
   void forgetSnapshotsAfter(Fold& f, int spins);
-  void keepSnapshot(Fold& f, int spins, bool shown);
+  // Saves the state after `spins` spins among the recent ones when `recent`, and among the sparse
+  // ones when it is the next of those.
+  void keepSnapshot(Fold& f, int spins, bool shown, bool recent);
   const IntList& rowOf(int s) const;  // the atom set of spin s in a main pass
   void fold(int main_prohod, bool fromScratch);
   // What spin s writes in a run that saves states at the spins `saved` says and ends after n.

@@ -149,12 +149,11 @@ void Engine::forgetSnapshotsAfter(Fold& f, int spins) {
   f.sparseCount = std::min(f.sparseCount, std::max(spins, 0) / kSnapshotSpacing);
 }
 
-void Engine::keepSnapshot(Fold& f, int spins, bool shown) {
-  Snapshot& recent = f.recent[static_cast<std::size_t>(spins) % f.recent.size()];
-  capture(recent, spins, shown);
+void Engine::keepSnapshot(Fold& f, int spins, bool shown, bool recent) {
+  if (recent) capture(f.recent[static_cast<std::size_t>(spins) % f.recent.size()], spins, shown);
   if (spins > 0 && spins % kSnapshotSpacing == 0 && spins / kSnapshotSpacing == f.sparseCount + 1) {
     if (f.sparse.size() <= static_cast<std::size_t>(f.sparseCount)) f.sparse.emplace_back();
-    f.sparse[static_cast<std::size_t>(f.sparseCount++)] = recent;
+    capture(f.sparse[static_cast<std::size_t>(f.sparseCount++)], spins, shown);
   }
 }
 
@@ -335,7 +334,7 @@ void Engine::fold(int main_prohod, bool fromScratch) {
       const int after = s + 1;
       if (after < n && savedAfter(after, n)) {
         settleCarries();
-        keepSnapshot(f, after, false);
+        keepSnapshot(f, after, /*shown=*/false, /*recent=*/after >= n - kRecentStates);
         beginRun();
       }
     }
@@ -351,7 +350,7 @@ void Engine::fold(int main_prohod, bool fromScratch) {
     SetAtomsTable();
   }
   finish();
-  keepSnapshot(f, n, true);
+  keepSnapshot(f, n, /*shown=*/true, /*recent=*/true);
   f.spins = n;
   stepsLastCall_ = n - from;
 }

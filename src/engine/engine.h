@@ -181,10 +181,10 @@ class Engine {
   std::array<AtomKind, cAtoms_click> kinds_{};
 
   // ---- History lines --------------------------------------------------------------------------
-  // A record's history line keeps the spins since its last scoring that came five or more spins
-  // before the newest one. A scoring marks where it would empty the line; the mark takes effect
-  // once four more spins have come (settleHistoryLines), so a line always reads as it would had
-  // the history ended at the newest spin.
+  // A record's history line holds what was written since its last scoring at least five spins
+  // before the newest one (later scorings do not empty it). A scoring marks where it would empty
+  // the line; the mark takes effect once four more spins have come (settleHistoryLines), so a line
+  // always reads as it would had the history ended at the newest spin.
   struct LineMarks {
     std::array<std::pair<int, std::uint32_t>, 8> at{};  // (spin, length of the line then)
     int count = 0;
@@ -265,7 +265,7 @@ class Engine {
   void keepSnapshot(Fold& f, int spins, bool shown, bool recent);
   const IntList& rowOf(int s) const;  // the atom set of spin s in a main pass
   void fold(int main_prohod, bool fromScratch);
-  // What spin s writes in a run that saves states at the spins `saved` says and ends after n.
+  // What spin s writes in a run that ends after n spins (and saves the states savedAfter says).
   StepTexts textsOf(int s, int n, bool mainPass) const;
   // Whether a run that ends after n spins saves the state after `after` of them.
   static bool savedAfter(int after, int n);

@@ -212,9 +212,8 @@ TEST(ReplayProperty, TrialPassEqualsAMainPassWithUniformRows) {
 }
 
 // Long histories, replayed again as a session goes on: after one more spin, after an edit in the
-// middle, after a cut and in expert-style trial passes. The proposals kept between replays (and
-// filled ahead by a second thread once enough are missing) must give exactly what working
-// everything out again gives.
+// middle, after a cut and in expert-style trial passes. The proposals and states kept between
+// replays must give exactly what working everything out again gives.
 TEST(ReplayProperty, ProposalsKeptBetweenReplaysMatchAFreshReplay) {
   std::mt19937 rng(31337);
   RandomSession r = randomSession(rng, 2400);

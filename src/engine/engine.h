@@ -102,7 +102,7 @@ class Engine {
 
   // Besides the last few, processCALC saves the state after every kSnapshotSpacing-th spin, so a
   // step back costs at most that many steps.
-  static constexpr int kSnapshotSpacing = 64;
+  static constexpr int kSnapshotSpacing = 128;
 
   // What processCALC keeps, for tests that check it is used and that a stale copy would show.
   struct KeptCounts {

@@ -258,7 +258,7 @@ TEST(KeptReplay, ShortlyAfterAStateSavedByALongRun) {
   for (int k = 0; k < 700; ++k) s.addSpin();
   const Session full = s;
   for (int pass : {1, 0}) {
-    const int saved = 9 * Engine::kSnapshotSpacing;  // 576, saved by the first run
+    const int saved = 600 / Engine::kSnapshotSpacing * Engine::kSnapshotSpacing;  // saved by the first run
     for (int cut = saved - 2; cut <= saved + 6; ++cut) {
       Session x = full;
       x.e.ar_AtomsTMP = selectionOf({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});

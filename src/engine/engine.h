@@ -265,10 +265,8 @@ class Engine {
   void keepSnapshot(Fold& f, int spins, bool shown, bool recent);
   const IntList& rowOf(int s) const;  // the atom set of spin s in a main pass
   void fold(int main_prohod, bool fromScratch);
-  // What spin s writes in a run that ends after n spins (and saves the states savedAfter says).
+  // What spin s writes in a run that ends after n spins.
   StepTexts textsOf(int s, int n, bool mainPass) const;
-  // Whether a run that ends after n spins saves the state after `after` of them.
-  static bool savedAfter(int after, int n);
 
   // The growing lists of the atoms retired by new overall maxima, oldest first.
   std::vector<AtomLists> retired_;

@@ -157,11 +157,6 @@ void Engine::keepSnapshot(Fold& f, int spins, bool shown, bool recent) {
   }
 }
 
-bool Engine::savedAfter(int after, int n) {
-  // The last few states and every kSnapshotSpacing-th are saved to step back to.
-  return after >= n - kRecentStates || after % kSnapshotSpacing == 0;
-}
-
 // ---- Folds ------------------------------------------------------------------------------------
 
 void Engine::noteChanges(std::size_t changedSpins, std::size_t changedRows) {
@@ -255,7 +250,7 @@ void Engine::spoilSnapshotsForTest() {
 Engine::StepTexts Engine::textsOf(int s, int n, bool mainPass) const {
   StepTexts texts;
   texts.shown = s == n - 1;
-  // The next state anyone reads: the next one saved (see savedAfter), or the shown one at the end.
+  // The next state anyone reads: the next one the run saves, or the shown one at the end.
   const int after = s + 1;
   const int recentFrom = n - kRecentStates;
   const int nextSparse = (after + kSnapshotSpacing - 1) / kSnapshotSpacing * kSnapshotSpacing;
@@ -332,7 +327,8 @@ void Engine::fold(int main_prohod, bool fromScratch) {
       if (mainPass) ar_AtomsTMP = rowOf(s);
       step(s, texts);
       const int after = s + 1;
-      if (after < n && savedAfter(after, n)) {
+      // The last few states and every kSnapshotSpacing-th are saved to step back to.
+      if (after < n && (after >= n - kRecentStates || after % kSnapshotSpacing == 0)) {
         settleCarries();
         keepSnapshot(f, after, /*shown=*/false, /*recent=*/after >= n - kRecentStates);
         beginRun();

@@ -1,24 +1,13 @@
 #include "proposal_table.h"
 
-#include <algorithm>
-
 #include "engine.h"
 
 namespace korvex {
 
-namespace {
-constexpr std::array<AtomKind, ProposalTable::kKinds> kKept = {
-    AtomKind::Comb,  AtomKind::Mirror,  AtomKind::SHot,     AtomKind::Net,  AtomKind::G17,
-    AtomKind::Math2, AtomKind::PreClos, AtomKind::Signatur, AtomKind::DCold};
-// The table indexes the kept kinds by their place in AtomKind (see indexOf).
-constexpr bool keptInKindOrder() {
-  for (std::size_t k = 0; k < kKept.size(); ++k) {
-    if (static_cast<std::size_t>(kKept[k]) != k + 1) return false;
-  }
-  return kKept[7] == AtomKind::Signatur;
-}
-static_assert(keptInKindOrder());
-}  // namespace
+// The table indexes the kept kinds by their place in AtomKind, right after 4x4 (see indexOf).
+static_assert(static_cast<int>(AtomKind::FourByFour) == 0 && static_cast<int>(AtomKind::Comb) == 1 &&
+              static_cast<int>(AtomKind::Signatur) == 8 && static_cast<int>(AtomKind::DCold) == 9 &&
+              static_cast<int>(AtomKind::None) == ProposalTable::kKinds + 1);
 
 void ProposalTable::forgetFrom(std::size_t from) {
   if (from >= spins_) return;

@@ -258,5 +258,27 @@ TEST(ReplayProperty, ProposalsKeptBetweenReplaysMatchAFreshReplay) {
   expectSameRecords(kept, copy, "copy");
 }
 
+// Long replays save states along the way and write the carries back at each: every record must
+// come out as a replay that keeps no summaries leaves it, over thousands of spins and several new
+// overall maxima.
+TEST(ReplayProperty, LongReplaysWithSummariesMatchRecomputed) {
+  std::mt19937 rng(4711);
+  for (int round = 0; round < 6; ++round) {
+    const RandomSession r = randomSession(rng, 2000 + static_cast<int>(rng() % 2500));
+    for (int pass : {1, 0}) {
+      Engine reused;
+      Engine recomputed;
+      recomputed.reuseStepSummaries = false;
+      for (Engine* e : {&reused, &recomputed}) {
+        load(*e, r, r.spins.size());
+        e->ar_AtomsTMP = r.rows[r.rows.size() / 3];
+        e->processCALC(pass);
+      }
+      expectSameRecords(reused, recomputed, "round " + std::to_string(round) + " pass " + std::to_string(pass));
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvex

@@ -20,7 +20,7 @@ void TForm1::runCalc(int main_prohod) {
 void TForm1::recordSelectionForNewestSpin(const IntList& selection) {
   auto& rows = engine.ar_AtomsBestComb;
   rows.resize(engine.ar_Stat.size(), selection);
-  if (!rows.empty()) rows.back() = selection;
+  if (!rows.empty()) rows.set(rows.size() - 1, selection);
 }
 
 void TForm1::CALL_OVERALL() {

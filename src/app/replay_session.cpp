@@ -89,7 +89,7 @@ std::string ReplaySession::execute(const std::string& verb, const std::string& a
   return {};
 }
 
-std::optional<nlohmann::json> ReplaySession::run(const std::string& line) {
+std::optional<nlohmann::json> ReplaySession::run(const std::string& line, bool withState) {
   const std::string cmd = trimmed(line);
   if (cmd.empty() || cmd.front() == '#') return std::nullopt;
   std::istringstream words(cmd);
@@ -100,6 +100,7 @@ std::optional<nlohmann::json> ReplaySession::run(const std::string& line) {
   std::string error = extra.empty() ? execute(verb, argument, !argument.empty()) : "too many words";
   // A malformed command must not reach a handler: every check above precedes the first click.
   if (!error.empty()) return nlohmann::json{{"cmd", cmd}, {"error", error}};
+  if (!withState) return nlohmann::json{{"cmd", cmd}};
   return stateJson(*form_, cmd);
 }
 

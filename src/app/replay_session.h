@@ -21,8 +21,9 @@ class ReplaySession {
                          std::optional<SessionInputs> resume = std::nullopt);
 
   // Runs one command line. Blank lines and "#" comments give no output (nullopt); a malformed or
-  // unknown command gives {"cmd", "error"} and changes nothing; otherwise the state afterwards.
-  std::optional<nlohmann::json> run(const std::string& line);
+  // unknown command gives {"cmd", "error"} and changes nothing; otherwise the state afterwards, or
+  // only {"cmd"} when `withState` is false (the state is long: it holds the whole history).
+  std::optional<nlohmann::json> run(const std::string& line, bool withState = true);
 
   TForm1& form() { return *form_; }
 

@@ -92,7 +92,7 @@ std::vector<SpinResult> playSession(const std::vector<int>& spins, const PlayOpt
     const IntList row = options.expert ? expertChoice(e) : e.ar_AtomsTMP;
     e.ar_AtomsTMP = row;
     e.ar_AtomsBestComb.resize(e.ar_Stat.size(), row);
-    e.ar_AtomsBestComb.back() = row;
+    e.ar_AtomsBestComb.set(e.ar_AtomsBestComb.size() - 1, row);
     e.SetAtomsTable();
     e.processCALC(1);
     if (credits != nullptr) credits->push_back(e.Bets_OVERALL.credit);

@@ -14,6 +14,23 @@ void OutcomeStrips::clear() {
   length_ = 0;
 }
 
+void OutcomeStrips::truncate(int length) {
+  if (length < 0 || length > length_) throw std::out_of_range("outcome strips are shorter than that");
+  for (int k = 0; k < kCount; ++k) {
+    if ((used_ & (std::uint64_t{1} << k)) == 0) continue;
+    auto& v = strips_[static_cast<std::size_t>(k)];
+    while (!v.empty() && v.back().pos() >= length) v.pop_back();
+    const auto strip = static_cast<std::size_t>(k);
+    if (v.empty()) {
+      used_ &= ~(std::uint64_t{1} << k);
+      wins_[strip] = 0;
+    } else {
+      wins_[strip] = v.back().winsBefore + ((v.back().posMark & 3U) < 2U ? 1 : 0);
+    }
+  }
+  length_ = length;
+}
+
 void OutcomeStrips::tooLong() {
   throw std::length_error("outcome strips cannot hold more marks");
 }

@@ -32,6 +32,8 @@ class OutcomeStrips {
   static constexpr int kCount = 38;
 
   void clear();
+  // Drops the marks of the spins from `length` on, as if they had never been scored.
+  void truncate(int length);
   // Scores one spin: `mark` into strip 0, into strip `width` when 1..37, "➩" everywhere else.
   void append(Mark mark, int width) {
     if (length_ >= kMaxLength) tooLong();

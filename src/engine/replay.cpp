@@ -1,16 +1,13 @@
-// The calculation cycle: reset the records, then for every spin of the history score the
-// previous advice, choose the top atoms, let the warmed-up atoms propose and stake, and combine
-// the overall bet. Sections: kinds and set-up; processCALC; scoring; top atoms; summary line.
+// One step of the calculation cycle: score the previous advice, choose the top atoms, let the
+// warmed-up atoms propose and stake, and combine the overall bet. Sections: kinds and set-up;
+// the step; history lines; scoring; top atoms; summary line. Keeping the state between steps
+// is fold.cpp's.
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdlib>
-#include <memory>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
-#include "atom_lane.h"
 #include "helpers.h"
 #include "replay_step.h"
 #include "stakes.h"
@@ -82,6 +79,7 @@ void Engine::initAtoms(int numAtom) {
     if (numAtom < 0 || numAtom == i) {
       resetAtomSlot(Atom_DB[static_cast<std::size_t>(i)], i);
       stakeCarry_[static_cast<std::size_t>(i)] = StakeCarry{};
+      marks_[static_cast<std::size_t>(i)] = LineMarks{};
     }
   }
   for (int i = cAtoms_click; i < cAtoms_all; ++i) {
@@ -107,6 +105,7 @@ void Engine::initOVERALL() {
   ch_kill = " ";
   arStreet.fill(0);
   resetOverall(Bets_OVERALL, flag_StopWin);
+  marks_[kOverallLine] = LineMarks{};
 }
 
 void Engine::Init_AtomsTMP() {
@@ -143,7 +142,6 @@ void Engine::Spin::setHistory(std::span<const int> history) {
 Engine::Spin Engine::Spin::at(std::span<const int> history, int s, const HistoryWalk& walk) {
   Spin sp;
   sp.s = s;
-  sp.n = static_cast<int>(history.size());
   sp.newspin = history[static_cast<std::size_t>(s)];
   sp.jumpLastZeroed = walk.lastZeroed;
   return sp;
@@ -177,149 +175,63 @@ void HistoryWalk::advance(std::span<const int> history, int s) {
   seen |= std::uint64_t{1} << x;
 }
 
-// ---- processCALC ------------------------------------------------------------------------------
+// ---- The step ---------------------------------------------------------------------------------
 
-void Engine::processCALC(int main_prohod) {
-  // Carries live for one replay only, even when a step throws.
-  struct ReplayScope {
-    Engine& e;
-    explicit ReplayScope(Engine& engine) : e(engine) {
-      e.settleCarries();
-      e.replaying_ = e.reuseStepSummaries;
-    }
-    ~ReplayScope() {
-      e.laneSlots_ = 0;
-      e.laneSpin_ = nullptr;
-      e.proposals_.finishFill(/*stop=*/false);  // the next replay reads all it filled
-      e.replaying_ = false;
-      e.settleCarries();
-    }
-    ReplayScope(const ReplayScope&) = delete;
-    ReplayScope& operator=(const ReplayScope&) = delete;
-  } scope(*this);
-  fl_Calc = true;
-  fl_Enter_num = false;
-  calc_busy = 1;
-  top_Atoms.clear();
-  top_3Atoms.clear();
-  cur_atom = -1;
-  initAtoms(-1);
-  initOVERALL();
-  for (int i = 0; i < cAtoms_click; ++i)
-    kinds_[static_cast<std::size_t>(i)] = atomKindOf(Atoms[static_cast<std::size_t>(i)].name);
+void Engine::beginRun() {
+  settleCarries();
+  replaying_ = reuseStepSummaries;
+  // Both overall lists hold ascending table numbers (combineOverall writes them so).
+  const tBets_OVERALL& o = Bets_OVERALL;
+  overallCarry_ =
+      OverallCarry{replaying_, 0, 0, numberSetOf(o.bet_nums_ar).bits, numberSetOf(o.bet_nums_RX).bits};
+}
 
-  // A value outside the table is stored back as 0 before it is replayed.
-  for (int& value : ar_Stat) {
-    if (value < 0 || value > 36) value = 0;
+void Engine::step(int s, const StepTexts& texts) {
+  settleHistoryLines(s);
+  walk_.advance(ar_Stat, s);
+  tekLen_ = s + 1;
+  ar_BetsAlways.clear();
+  SetAtomsTable();
+  debuginfo.clear();
+  sosedi_red.clear();
+
+  Spin sp = Spin::at(ar_Stat, s, walk_);
+  sp.keepsDebug = texts.shown || !trimDebugWork;
+  if (trimDebugWork) {
+    sp.keepsOverallHistory = texts.overallHistory;
+    sp.keepsAtomHistory = texts.atomHistory;
   }
-  if (replaying_) proposals_.follow(ar_Stat);
 
-  const int n = static_cast<int>(ar_Stat.size());
-  overallCarry_ = OverallCarry{replaying_, 0, 0, 0, 0};  // initOVERALL emptied both lists
-  IntList prognoz;
-  prognoz.reserve(64);
-  HistoryWalk walk;
-  // A long replay runs some atoms on a second thread, all spins but the last (whose debug text
-  // is shown and whose marked numbers stay), which runs here as usual.
-  std::unique_ptr<AtomLane> lane;
-  const bool long_replay = replaying_ && trimDebugWork && n >= AtomLane::kMinimumSpins;
-  if (long_replay && !laneWorker_.worker && std::thread::hardware_concurrency() >= 2) {
-    try {
-      laneWorker_.worker = std::make_unique<LaneWorker>();
-    } catch (const std::system_error&) {
-      // No thread to be had: the replay runs on this one.
+  scoreOverall(sp);           // may start afresh at a new overall maximum, emptying ar_Stat_tek
+  overallCarry_.always = 0;   // ar_BetsAlways was emptied above
+  overallCarry_.chipped = 0;  // and the overall chips by the scoring
+  scoreAtoms(sp);
+  chooseTopAtoms();
+  const std::span<const int> tek(ar_Stat.data(), static_cast<std::size_t>(tekLen_));
+  if (tekLen_ == s + 1) {
+    sp.setHistory(tek, walk_);
+  } else {
+    sp.setHistory(tek);
+  }
+
+  int readyCount = 0;
+  int readySlot = -1;
+  for (int m = 0; m < cAtoms_click; ++m) {
+    if (Atoms[static_cast<std::size_t>(m)].ready) {
+      ++readyCount;
+      readySlot = m;
     }
   }
-  if (long_replay && laneWorker_.worker) {
-    laneSlots_ = AtomLane::kSlots;
-    lane = std::make_unique<AtomLane>(*this, *laneWorker_.worker, main_prohod, n - 1);
-  } else if (replaying_) {
-    proposals_.startFill();
+  cur_atom = (readyCount == 1) ? readySlot : -1;
+
+  for (int m = 0; m < cAtoms_click; ++m) {
+    if (Atoms[static_cast<std::size_t>(m)].ready) playAtom(m, sp, prognoz_);
   }
-  for (int s = 0; s < n; ++s) {
-    walk.advance(ar_Stat, s);
+  combineOverall(sp);
+}
 
-    tekLen_ = s + 1;
-    ar_BetsAlways.clear();
-    if (main_prohod == 1 && s < static_cast<int>(ar_AtomsBestComb.size())) {
-      ar_AtomsTMP = ar_AtomsBestComb[static_cast<std::size_t>(s)];
-    }
-    SetAtomsTable();
-    debuginfo.clear();
-    sosedi_red.clear();
-
-    Spin sp = Spin::at(ar_Stat, s, walk);
-    decideDebugWork(sp, main_prohod);
-
-    scoreOverall(sp);  // may start afresh at a new overall maximum, emptying ar_Stat_tek
-    if (lane && tekLen_ == 0) lane->restartAt(s);
-    overallCarry_.always = 0;   // ar_BetsAlways was emptied above
-    overallCarry_.chipped = 0;  // and the overall chips by the scoring
-    scoreAtoms(sp);
-    if (lane) laneSpin_ = &lane->waitFor(s);
-    chooseTopAtoms();
-    if (tekLen_ == s + 1) {
-      sp.setHistory(std::span<const int>(ar_Stat.data(), static_cast<std::size_t>(tekLen_)), walk);
-    } else {
-      sp.setHistory(std::span<const int>(ar_Stat.data(), static_cast<std::size_t>(tekLen_)));
-    }
-
-    int readyCount = 0;
-    int readySlot = -1;
-    for (int m = 0; m < cAtoms_click; ++m) {
-      if (Atoms[static_cast<std::size_t>(m)].ready) {
-        ++readyCount;
-        readySlot = m;
-      }
-    }
-    cur_atom = (readyCount == 1) ? readySlot : -1;
-
-    for (int m = 0; m < cAtoms_click; ++m) {
-      if (!Atoms[static_cast<std::size_t>(m)].ready) continue;
-      if (((laneSlots_ >> m) & 1U) != 0) {
-        addLaneStake(m);
-        continue;
-      }
-      playAtom(m, sp, prognoz);
-    }
-    combineOverall(sp);
-    if (lane) {
-      lane->release(s);
-      if (s + 1 == n - 1) {
-        lane->finishInto(*this);
-        lane.reset();
-        laneSlots_ = 0;
-        laneSpin_ = nullptr;
-      }
-    }
-  }
+void Engine::finish() {
   if (cur_atom == -1) debuginfo = summaryLine();
-  calc_busy = 0;
-  fl_Calc = false;
-}
-
-std::uint32_t Engine::historyKept(int s, int n, const IntList& next) {
-  // An atom scored now is on next spin too, unless that spin's set switches it off: then the next
-  // spin empties its line, by scoring it or, when a new maximum comes first, by resetting it.
-  if (s + 1 >= n - 4) return ~std::uint32_t{0};
-  std::uint32_t keeps = 0;
-  for (std::size_t t = 0; t < cAtoms_click; ++t) {
-    if (!(t < next.size() && next[t] == 1)) keeps |= std::uint32_t{1} << t;
-  }
-  return keeps;
-}
-
-void Engine::decideDebugWork(Spin& sp, int main_prohod) const {
-  if (!trimDebugWork) return;
-  const int s = sp.s;
-  const int n = sp.n;
-  sp.keepsDebug = s == n - 1;
-  // The overall is scored every spin; spin s + 1 empties its line while s + 1 < n - 4.
-  sp.keepsOverallHistory = s + 1 >= n - 4;
-  const IntList& next = (main_prohod == 1 && s + 1 < static_cast<int>(ar_AtomsBestComb.size()))
-                            ? ar_AtomsBestComb[static_cast<std::size_t>(s + 1)]
-                            : ar_AtomsTMP;
-  sp.keepsAtomHistory = historyKept(s, n, next);
 }
 
 void runStrategy(AtomKind kind, StrategyContext& c) {
@@ -374,11 +286,11 @@ void Engine::runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz) 
   tAtom_DB& atom = Atom_DB[static_cast<std::size_t>(slot)];
   prognoz.clear();
   // Over the full history a strategy that reads nothing else proposes what it proposed the last
-  // time this spin was replayed; the spin whose debug text is kept is always worked out.
+  // time this spin was replayed; the spin whose debug text is shown is always worked out.
   const bool tabled = replaying_ && tekLen_ == sp.s + 1 && ProposalTable::keeps(kind);
   RecalledSet& recalled = recalledSet_[static_cast<std::size_t>(slot)];
   recalled.recalled =
-      tabled && !sp.keepsDebug && proposalTable().recall(kind, sp.s, prognoz, atom.AX, recalled.bits);
+      tabled && !sp.keepsDebug && proposals_.recall(kind, sp.s, prognoz, atom.AX, recalled.bits);
   if (recalled.recalled) {
     if (!prognoz.empty()) atom.bet_nums_ar.swap(prognoz);
     return;
@@ -386,9 +298,40 @@ void Engine::runAtom(int slot, AtomKind kind, const Spin& sp, IntList& prognoz) 
   StrategyContext c{
       atom, slot, sp, DebugText(debuginfo, sp.keepsDebug), prognoz, sosedi_red, cur_atom == slot};
   runStrategy(kind, c);
-  if (tabled) proposalTable().remember(kind, sp.s, prognoz, atom.AX);
+  if (tabled) proposals_.remember(kind, sp.s, prognoz, atom.AX);
   // Hand the list over rather than copy it; prognoz is emptied before its next use.
   if (!prognoz.empty()) atom.bet_nums_ar.swap(prognoz);
+}
+
+// ---- History lines ----------------------------------------------------------------------------
+
+std::string& Engine::historyLine(std::size_t line) {
+  return line == kOverallLine ? Bets_OVERALL.debug_histO : Atom_DB[line].debug_histA;
+}
+
+void Engine::markHistoryLine(std::size_t line, int s) {
+  LineMarks& m = marks_[line];
+  if (m.count == static_cast<int>(m.at.size())) {
+    throw std::logic_error("history line marked more often than spins were settled");
+  }
+  m.at[static_cast<std::size_t>(m.count++)] = {s, static_cast<std::uint32_t>(historyLine(line).size())};
+}
+
+void Engine::settleHistoryLines(int s) {
+  // A mark of spin s - 4 or earlier is in effect once spin s is in the history.
+  for (std::size_t line = 0; line < marks_.size(); ++line) {
+    LineMarks& m = marks_[line];
+    int k = 0;
+    while (k < m.count && m.at[static_cast<std::size_t>(k)].first <= s - 4) ++k;
+    if (k == 0) continue;
+    const std::uint32_t cut = m.at[static_cast<std::size_t>(k - 1)].second;
+    historyLine(line).erase(0, cut);
+    for (int j = k; j < m.count; ++j) {
+      const auto [spin, at] = m.at[static_cast<std::size_t>(j)];
+      m.at[static_cast<std::size_t>(j - k)] = {spin, at - cut};
+    }
+    m.count -= k;
+  }
 }
 
 // ---- Scoring the advice of the previous spin ---------------------------------------------------
@@ -399,7 +342,7 @@ void Engine::scoreOverall(const Spin& sp) {
   o.creditT = o.credit;
   o.width_bet = 0;
   tekWinOverall = 0;
-  if (sp.s < sp.n - 4) o.debug_histO.clear();
+  markHistoryLine(kOverallLine, sp.s);
   DebugText hist(o.debug_histO, sp.keepsOverallHistory);
   hist << " \xE2\x97\xAF" << spin;  // " ◯"
   if (o.bet_nums_ar.empty()) {
@@ -471,6 +414,12 @@ void Engine::newOverallMaximum(const Spin& sp) {
   o.stop_global_loss = o.cre_max - 1000;
   o.start_plusO = sp.s;
   tekLen_ = 0;  // the atoms restart and see no history for the rest of this spin
+  // Their growing lists are kept aside, so a step back before this spin finds them again.
+  AtomLists& lists = retired_.emplace_back();
+  for (std::size_t t = 0; t < cAtoms_click; ++t) {
+    lists.dynamics[t] = std::move(Atom_DB[t].dynamics_ar);
+    lists.WL[t] = std::move(Atom_DB[t].WL);
+  }
   initAtoms(-1);
   for (int i = 1; i <= 3; ++i)
     Atom_DB[static_cast<std::size_t>(i)].always_run = Atoms[static_cast<std::size_t>(i)].ready;
@@ -479,13 +428,13 @@ void Engine::newOverallMaximum(const Spin& sp) {
 void Engine::scoreAtoms(const Spin& sp) {
   const int spin = sp.newspin;
   for (int t = 0; t < cAtoms_click; ++t) {
-    if (!Atoms[static_cast<std::size_t>(t)].ready || ((laneSlots_ >> t) & 1U) != 0) continue;
+    if (!Atoms[static_cast<std::size_t>(t)].ready) continue;
     tAtom_DB& a = Atom_DB[static_cast<std::size_t>(t)];
     if (!a.in_work) {
       a.debug_histA += "\xE2\x9E\xA1";  // "➡"
       continue;
     }
-    if (sp.s < sp.n - 4) a.debug_histA.clear();
+    markHistoryLine(static_cast<std::size_t>(t), sp.s);
     DebugText hist(a.debug_histA, sp.keepsHistoryOf(t));
     hist << " \xE2\x97\xAF" << spin;  // " ◯"
 
@@ -575,23 +524,9 @@ void Engine::chooseTopAtoms() {
   cTopAtoms = 3;
   std::array<std::pair<int, int>, cAtoms_click> candidates;  // (slot, cre_max)
   std::size_t count = 0;
-  // A lane's atoms are read from what it published for this spin.
-  struct Standing {
-    int sleepA, cre_max;
-    bool always_run;
-  };
-  auto standing = [&](int t) {
-    const auto slot = static_cast<std::size_t>(t);
-    if (((laneSlots_ >> t) & 1U) != 0) {
-      const LaneAtom& a = laneSpin_->atoms[slot];
-      return Standing{a.sleepA, a.creMax, a.alwaysRun};
-    }
-    const tAtom_DB& a = Atom_DB[slot];
-    return Standing{a.sleepA, a.cre_max, a.always_run};
-  };
   for (int t = 0; t < cAtoms_click; ++t) {
     if (!Atoms[static_cast<std::size_t>(t)].ready) continue;
-    const Standing a = standing(t);
+    const tAtom_DB& a = Atom_DB[static_cast<std::size_t>(t)];
     if ((a.sleepA == 0 && a.cre_max > 0) || a.always_run) candidates[count++] = {t, a.cre_max};
   }
   allTopAtoms = static_cast<int>(count);
@@ -602,7 +537,7 @@ void Engine::chooseTopAtoms() {
   top_3Atoms.clear();
   for (const auto& pair : top_Atoms) top_3Atoms.push_back(pair.first);
   for (int t = 0; t < cAtoms_click; ++t) {
-    if (standing(t).always_run && !in_array(t, top_3Atoms)) top_3Atoms.push_back(t);
+    if (Atom_DB[static_cast<std::size_t>(t)].always_run && !in_array(t, top_3Atoms)) top_3Atoms.push_back(t);
   }
 }
 

@@ -1,5 +1,5 @@
 // What one replayed spin offers the strategies: the spin, the recent history windows and the
-// switch that tells whether this spin's debug text will be kept. Internal to the engine.
+// switch that tells whether this spin's debug text is shown. Internal to the engine.
 #pragma once
 
 #include <array>
@@ -14,40 +14,21 @@
 
 namespace korvex {
 
-// DCold's jump buckets (jump + 18): the buckets a jump of bucket k zeroes, itself and two on each
-// side wrapping by 36 (not 37), as bit sets.
-inline constexpr int kJumpBuckets = 37;
-const std::array<std::uint64_t, kJumpBuckets>& jumpBucketsZeroedBy();
-
-// What a replay keeps of the spins of a history (table numbers) taken in so far, so that each
-// spin is set up without going back over the history.
-struct HistoryWalk {
-  static constexpr int kLength = 24;
-  std::array<int, kLength> newestFirst{};  // the last 24 spins
-  int length = 0;
-  std::array<std::uint8_t, kNumbers> counts{};  // how often each number is among them
-  std::uint64_t seen = 0;                       // the numbers among them, as a bit set
-  std::array<int, kJumpBuckets> lastZeroed;     // see Spin::jumpLastZeroed
-  HistoryWalk() { lastZeroed.fill(-1); }
-  // Takes in spin s of `history`; spins 0 .. s - 1 were taken in before.
-  void advance(std::span<const int> history, int s);
-};
-
 struct Engine::Spin {
   int s = 0;                      // position of the spin in the history
-  int n = 0;                      // length of the history
   int newspin = 0;                // the spin, 0..36
   std::span<const int> tek;       // ar_Stat_tek: spins 0..s, or empty after a new overall maximum
   std::array<int, 24> tablo24{};  // newest first
   int len24 = 0;
   std::uint64_t seen24 = 0;  // the table numbers among the last 24 spins, as a bit set
   int len10 = 0;
-  // What this spin writes into debug texts that a later spin empties is never read, so it is not
-  // written: debuginfo is emptied every spin; the history lines by a later scoring of their record.
   // For each jump bucket (jump + 18), the last history position i whose jump from spin i - 1 to
   // spin i zeroed it (-1: none yet); kept up to date by the replay. Empty: work it out from tek.
   std::span<const int> jumpLastZeroed;
+  // Whether debuginfo is built: the next spin empties it, so only the newest spin's is shown.
   bool keepsDebug = true;
+  // Whether this spin's part of the overall's and of each atom's history line is written: not when
+  // a later scoring in the same run empties the line before anyone reads it.
   bool keepsOverallHistory = true;
   std::uint32_t keepsAtomHistory = ~std::uint32_t{0};  // by slot
   bool keepsHistoryOf(int slot) const { return (keepsAtomHistory >> slot) & 1U; }

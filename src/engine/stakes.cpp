@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <span>
 
-#include "atom_lane.h"
 #include "helpers.h"
 #include "replay_step.h"
 
@@ -170,16 +169,6 @@ void Engine::stakeAtom(int slot, const Spin& sp) {
 
 bool Engine::feedsOverall(int slot) const {
   return cur_atom != -1 || in_array(slot, top_3Atoms);
-}
-
-void Engine::addLaneStake(int slot) {
-  const LaneAtom& a = laneSpin_->atoms[static_cast<std::size_t>(slot)];
-  if (!a.staked || !feedsOverall(slot)) return;
-  overallCarry_.chipped |= a.numbers;
-  std::size_t k = 0;
-  for (std::uint64_t rest = a.numbers; rest != 0; rest &= rest - 1) {
-    Bets_OVERALL.bet_money_ar[static_cast<std::size_t>(std::countr_zero(rest))] += a.chips[k++];
-  }
 }
 
 void Engine::combineOverall(const Spin& sp) {

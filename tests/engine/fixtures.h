@@ -25,8 +25,7 @@ inline void replay(Engine& e, IntList history, const IntList& selection) {
 
 inline Engine::Spin spinOver(const IntList& history) {
   Engine::Spin sp;
-  sp.n = static_cast<int>(history.size());
-  sp.s = sp.n - 1;
+  sp.s = static_cast<int>(history.size()) - 1;
   sp.newspin = history.back();
   sp.keepsDebug = true;
   sp.setHistory(history);

@@ -212,9 +212,8 @@ TEST(ReplayProperty, TrialPassEqualsAMainPassWithUniformRows) {
 }
 
 // Long histories, replayed again as a session goes on: after one more spin, after an edit in the
-// middle, after a cut and in expert-style trial passes. The proposals kept between replays (and
-// filled ahead by a second thread once enough are missing) must give exactly what working
-// everything out again gives.
+// middle, after a cut and in expert-style trial passes. The proposals and states kept between
+// replays must give exactly what working everything out again gives.
 TEST(ReplayProperty, ProposalsKeptBetweenReplaysMatchAFreshReplay) {
   std::mt19937 rng(31337);
   RandomSession r = randomSession(rng, 2400);
@@ -237,7 +236,7 @@ TEST(ReplayProperty, ProposalsKeptBetweenReplaysMatchAFreshReplay) {
   expectAsRecomputed(1, "same history again");
   load(kept, r, 1801);
   expectAsRecomputed(1, "one more spin");
-  kept.ar_Stat[900] = (kept.ar_Stat[900] + 5) % 37;
+  kept.ar_Stat.set(900, (kept.ar_Stat[900] + 5) % 37);
   expectAsRecomputed(1, "a spin in the middle edited");
   load(kept, r, 2400);
   expectAsRecomputed(1, "history grown by 599 spins");
@@ -259,23 +258,23 @@ TEST(ReplayProperty, ProposalsKeptBetweenReplaysMatchAFreshReplay) {
   expectSameRecords(kept, copy, "copy");
 }
 
-// Long replays run some atoms on a second thread ahead of the overall, and start it again at
-// every new overall maximum: every record must come out as a replay on one thread leaves it.
-TEST(ReplayProperty, LongReplaysOnTwoThreadsMatchOneThread) {
+// Long replays save states along the way and write the carries back at each: every record must
+// come out as a replay that keeps no summaries leaves it, over thousands of spins and several new
+// overall maxima.
+TEST(ReplayProperty, LongReplaysWithSummariesMatchRecomputed) {
   std::mt19937 rng(4711);
   for (int round = 0; round < 6; ++round) {
     const RandomSession r = randomSession(rng, 2000 + static_cast<int>(rng() % 2500));
     for (int pass : {1, 0}) {
-      Engine twoThreads;
-      Engine oneThread;
-      oneThread.reuseStepSummaries = false;  // replays everything on the calling thread
-      for (Engine* e : {&twoThreads, &oneThread}) {
+      Engine reused;
+      Engine recomputed;
+      recomputed.reuseStepSummaries = false;
+      for (Engine* e : {&reused, &recomputed}) {
         load(*e, r, r.spins.size());
         e->ar_AtomsTMP = r.rows[r.rows.size() / 3];
         e->processCALC(pass);
       }
-      expectSameRecords(twoThreads, oneThread,
-                        "round " + std::to_string(round) + " pass " + std::to_string(pass));
+      expectSameRecords(reused, recomputed, "round " + std::to_string(round) + " pass " + std::to_string(pass));
       if (::testing::Test::HasFailure()) return;
     }
   }

@@ -117,7 +117,7 @@ TEST(Replay, MainPassTakesEachSpinsSetFromItsRow) {
   Engine withRows;
   withRows.ar_Stat = spins;
   withRows.ar_AtomsBestComb.assign(spins.size(), selectionOf({0}));
-  withRows.ar_AtomsBestComb[7] = selectionOf({});  // 4x4 off for the newest spin only
+  withRows.ar_AtomsBestComb.set(7, selectionOf({}));  // 4x4 off for the newest spin only
   withRows.processCALC(1);
   // Switched off in the newest spin's row: not scored, its proposal of the 7th spin stays.
   EXPECT_EQ(withRows.Atom_DB[0].credit, -8);

@@ -68,26 +68,30 @@ int main(int argc, char** argv) {
   }
 
   ReplaySession session(0, journal, std::move(resume));
-  std::optional<std::string> last;
+  // With --final only the last command's state is built: each holds the whole history.
+  std::optional<nlohmann::json> last;
   if (options.resume) {
-    last = dumped(stateJson(session.form(), "resume " + resumed));
-    if (!options.finalOnly) std::cout << *last << '\n' << std::flush;
+    last = stateJson(session.form(), "resume " + resumed);
+    if (!options.finalOnly) std::cout << dumped(*last) << '\n' << std::flush;
   }
   std::string line;
   while (std::getline(std::cin, line)) {
-    const auto state = session.run(line);
+    auto state = session.run(line, /*withState=*/!options.finalOnly);
     if (!state) continue;
-    const std::string text = dumped(*state);
     if (options.finalOnly) {
-      last = text;
+      last = std::move(state);
     } else {
-      std::cout << text << '\n' << std::flush;
+      std::cout << dumped(*state) << '\n' << std::flush;
     }
   }
   if (std::cin.bad()) {
     std::cerr << "korvex-replay: cannot read standard input\n";
     return 1;
   }
-  if (options.finalOnly && last) std::cout << *last << '\n';
+  if (options.finalOnly && last) {
+    // A state that only names its command stands for the state the session is in now.
+    const bool whole = last->contains("error") || last->size() > 1;
+    std::cout << dumped(whole ? *last : stateJson(session.form(), (*last)["cmd"].get<std::string>())) << '\n';
+  }
   return 0;
 }

@@ -93,16 +93,16 @@ TEST(MonteCarlo, DistributionFigures) {
 // Every atom on, so most spins carry a bet; the interval must hold the wheel's -1/37, and a payout
 // of 35 instead of 36 (or a stake counted twice) would shift the estimate far outside it.
 TEST(MonteCarlo, TheReturnPerChipOfARandomRunMatchesTheWheel) {
-  const int sessions = std::getenv("KORVEX_BACKTEST_BIG") != nullptr ? 4000 : 400;
+  const int sessions = std::getenv("KORVEX_BACKTEST_BIG") != nullptr ? 60000 : 6000;
   PlayOptions all;
   all.atoms = IntList(cAtoms_click, 1);
-  const MonteCarloPart run = runMonteCarlo({2026, sessions, 150, 1, 1}, 2,
+  const MonteCarloPart run = runMonteCarlo({1, sessions, 150, 1, 1}, 2,
                                            [&](const std::vector<int>& spins) { return playSession(spins, all); });
   const MonteCarloReport r = reportOf(run);
   ASSERT_GT(r.staked, 100000);
   EXPECT_LE(r.returnLow, kWheelReturnPerChip);
   EXPECT_GE(r.returnHigh, kWheelReturnPerChip);
-  EXPECT_LT(r.returnHigh - r.returnLow, 0.05) << "an interval narrow enough to tell a wrong payout";
+  EXPECT_LT(r.returnHigh - r.returnLow, 0.02) << "narrower than the shift a payout of 35 would make (about 0.027)";
   std::printf("return per chip %.4f, 95 %% interval %.4f to %.4f over %lld chips\n", r.returnPerChip, r.returnLow,
               r.returnHigh, static_cast<long long>(r.staked));
 }

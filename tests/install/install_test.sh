@@ -14,11 +14,12 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 cmake --install "$build" --prefix "$prefix" > "$tmp/install.log"
 
-for f in bin/korvex bin/korvex-replay bin/korvex-statd \
+for f in bin/korvex bin/korvex-replay bin/korvex-statd bin/korvex-backtest \
          share/applications/korvex.desktop \
          share/icons/hicolor/scalable/apps/korvex.svg \
          share/icons/hicolor/48x48/apps/korvex.png share/icons/hicolor/256x256/apps/korvex.png \
          share/man/man6/korvex.6.gz share/man/man1/korvex-replay.1.gz share/man/man1/korvex-statd.1.gz \
+         share/man/man1/korvex-backtest.1.gz \
          lib/systemd/user/korvex-statd.service share/doc/korvex/copyright; do
   [ -s "$prefix/$f" ] || fail "$f is not installed"
 done
@@ -33,7 +34,7 @@ done
 zcat "$prefix/share/man/man1/korvex-replay.1.gz" | grep -q '^\.SH COMMANDS' || fail "korvex-replay's manual page"
 
 # Nothing points back into the build tree.
-for b in korvex korvex-replay korvex-statd; do
+for b in korvex korvex-replay korvex-statd korvex-backtest; do
   if readelf -d "$prefix/bin/$b" | grep -q 'RPATH\|RUNPATH'; then fail "$b carries a run path"; fi
   if ldd "$prefix/bin/$b" | grep -q "$build"; then fail "$b loads a library from the build tree"; fi
 done
@@ -45,6 +46,8 @@ unset DISPLAY WAYLAND_DISPLAY
 version=$("$prefix/bin/korvex" --version) || fail "korvex --version"
 [[ $version =~ ^korvex\ [0-9.]+$ ]] || fail "korvex --version said: $version"
 "$prefix/bin/korvex-statd" --version | grep -q '^korvex-statd ' || fail "korvex-statd --version"
+printf '17\n5\n17\n' > "$tmp/h.txt"
+"$prefix/bin/korvex-backtest" "$tmp/h.txt" | grep -q '^total ' || fail "the installed korvex-backtest"
 final=$("$prefix/bin/korvex-replay" --final < "$fixtures/four_by_four.txt")
 grep -q '"spins":\[17,5,17,34,2,34,25,17\]' <<< "$final" || fail "the installed korvex-replay: $final"
 grep -q '"nums":\[17,25,34\]' <<< "$final" || fail "the installed korvex-replay's advice: $final"

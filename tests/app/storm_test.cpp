@@ -22,6 +22,7 @@
 //   mouse down X Y | mouse up         the user's own button on the fake mouse
 //   wait MS                           nothing happens for MS of virtual time
 //   reply current|other|retry|fail|garbage PUMPS   the server's next answer, after PUMPS pumps
+//   repeat N EVENT ; EVENT ...        the events, in turn, N times over
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -33,6 +34,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,45 @@ std::string toText(const StormEvent& e) {
   return out.str();
 }
 
+std::optional<StormEvent> parseEvent(const std::string& text) {
+  std::istringstream words(text);
+  std::string verb;
+  if (!(words >> verb)) return std::nullopt;
+  StormEvent e;
+  bool ok = true;
+  if (verb == "click" || verb == "press" || verb == "release") {
+    e.act = verb == "click" ? Act::Click : verb == "press" ? Act::Press : Act::Release;
+    ok = static_cast<bool>(words >> e.object >> e.fx >> e.fy);
+  } else if (verb == "mouse") {
+    std::string how;
+    ok = static_cast<bool>(words >> how);
+    if (how == "down") {
+      e.act = Act::MouseDown;
+      ok = ok && static_cast<bool>(words >> e.a >> e.b);
+    } else {
+      e.act = Act::MouseUp;
+      ok = ok && how == "up";
+    }
+  } else if (verb == "wait") {
+    e.act = Act::Wait;
+    ok = static_cast<bool>(words >> e.a);
+  } else if (verb == "reply") {
+    e.act = Act::Reply;
+    std::string kind;
+    ok = static_cast<bool>(words >> kind >> e.b);
+    e.a = -1;
+    for (int k = 0; k < 5; ++k) {
+      if (kind == kReplyNames[k]) e.a = k;
+    }
+    ok = ok && e.a >= 0;
+  } else {
+    ok = false;
+  }
+  std::string extra;
+  if (!ok || words >> extra) throw std::invalid_argument(text);
+  return e;
+}
+
 std::vector<StormEvent> parseEvents(std::istream& in) {
   std::vector<StormEvent> events;
   std::string line;
@@ -85,41 +126,26 @@ std::vector<StormEvent> parseEvents(std::istream& in) {
   while (std::getline(in, line)) {
     ++lineNo;
     if (const auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-    std::istringstream words(line);
-    std::string verb;
-    if (!(words >> verb)) continue;
-    StormEvent e;
-    bool ok = true;
-    if (verb == "click" || verb == "press" || verb == "release") {
-      e.act = verb == "click" ? Act::Click : verb == "press" ? Act::Press : Act::Release;
-      ok = static_cast<bool>(words >> e.object >> e.fx >> e.fy);
-    } else if (verb == "mouse") {
-      std::string how;
-      ok = static_cast<bool>(words >> how);
-      if (how == "down") {
-        e.act = Act::MouseDown;
-        ok = ok && static_cast<bool>(words >> e.a >> e.b);
-      } else {
-        e.act = Act::MouseUp;
-        ok = ok && how == "up";
+    try {
+      // "repeat N A ; B ; ..." plays the events A, B, ... N times over.
+      std::istringstream words(line);
+      std::string first;
+      std::size_t times = 1;
+      std::string rest = line;
+      if (words >> first && first == "repeat") {
+        if (!(words >> times)) throw std::invalid_argument(line);
+        std::getline(words, rest);
       }
-    } else if (verb == "wait") {
-      e.act = Act::Wait;
-      ok = static_cast<bool>(words >> e.a);
-    } else if (verb == "reply") {
-      e.act = Act::Reply;
-      std::string kind;
-      ok = static_cast<bool>(words >> kind >> e.b);
-      e.a = -1;
-      for (int k = 0; k < 5; ++k) {
-        if (kind == kReplyNames[k]) e.a = k;
+      std::vector<StormEvent> group;
+      std::istringstream parts(rest);
+      for (std::string part; std::getline(parts, part, ';');) {
+        if (auto e = parseEvent(part)) group.push_back(*e);
       }
-      ok = ok && e.a >= 0;
-    } else {
-      ok = false;
+      if (group.empty() && first == "repeat") throw std::invalid_argument(line);
+      for (std::size_t k = 0; k < times; ++k) events.insert(events.end(), group.begin(), group.end());
+    } catch (const std::invalid_argument&) {
+      throw std::runtime_error("storm fixture line " + std::to_string(lineNo) + ": " + line);
     }
-    if (!ok) throw std::runtime_error("storm fixture line " + std::to_string(lineNo) + ": " + line);
-    events.push_back(e);
   }
   return events;
 }
@@ -218,6 +244,7 @@ class Storm {
   TForm1& form() { return *form_; }
   std::size_t spinsEntered() const { return maxSpins_; }
   std::size_t deepestNesting() const { return maxDepth_; }
+  std::size_t inputHeldBack() const { return heldBack_; }
 
  private:
   [[noreturn]] void fail(const std::string& what) {
@@ -229,10 +256,16 @@ class Storm {
 
   bool onIdle(scene::Duration) {
     // Handlers nest: one that waits runs the next input inside its wait and resumes only when
-    // that has returned. So the watchdog follows the innermost handler: it must return (or let
-    // another input run) within kEventBound.
+    // that has returned. So the watchdog follows the innermost handler: within kEventBound it
+    // must return, let another input run, or move on in what it waits for (a calibration
+    // capturing its next point, a report starting its next post).
+    const auto progress = std::make_tuple(active_.size(), form_->reg_OCR, form_->ready_OCR, http_->posts().size());
+    if (progress != lastProgress_) {
+      lastProgress_ = progress;
+      lastStackChange_ = rt_.loop.now();
+    }
     if (!active_.empty() && rt_.loop.now() - lastStackChange_ > kEventBound) {
-      fail("the innermost handler has not returned after " +
+      fail("the innermost handler has made no progress for " +
            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kEventBound).count()) + " s: " +
            describeBusy());
     }
@@ -264,7 +297,10 @@ class Storm {
       default:
         break;
     }
-    rt_.loop.post([this, i] { runEvent(i); });
+    // Past the loop's nesting bound the click queues behind the ones held back already, as the
+    // window's input does; the user goes on meanwhile (the fake mouse included).
+    if (rt_.loop.hasPendingInput()) ++heldBack_;
+    rt_.loop.postInput([this, i] { runEvent(i); });
     return true;
   }
 
@@ -337,7 +373,7 @@ class Storm {
 
   bool atRest() const {
     const TForm1& f = *form_;
-    return active_.empty() && f.engine.calc_busy == 0 && !f.engine.fl_Calc && f.busy_bot == 0 && f.ocr_busy == 0 &&
+    return active_.empty() && !rt_.loop.hasPendingInput() && f.engine.calc_busy == 0 && !f.engine.fl_Calc && f.busy_bot == 0 && f.ocr_busy == 0 &&
            f.flag_podbor == 0 && !timerOn("TimerOcr") && !timerOn("TimerGO") && !timerOn("TimerBotNet");
   }
 
@@ -358,6 +394,7 @@ class Storm {
     checkAlways();
     const Engine& en = form_->engine;
     if (en.fl_Enter_num) return;  // an input waits for the next calculation: the records are stale by design
+    if (en.ar_Stat.empty()) return;  // no spin, no calculation yet
     auto fresh = [&](int pass) {
       auto e = std::make_unique<Engine>();
       e->initAtoms(-1);
@@ -430,9 +467,11 @@ class Storm {
   std::size_t next_ = 0;
   scene::Duration waitUntil_{0};
   std::vector<scene::Duration> active_;  // start times of the events whose handlers run, outermost first
-  scene::Duration lastStackChange_{0};
+  scene::Duration lastStackChange_{0};  // when the watchdog last saw progress
+  std::tuple<std::size_t, int, int, std::size_t> lastProgress_{};
   std::size_t maxSpins_ = 0;
   std::size_t maxDepth_ = 0;
+  std::size_t heldBack_ = 0;  // clicks queued behind input the loop held back (nested too deep)
 };
 
 std::optional<std::string> runStorm(const std::vector<StormEvent>& events) { return Storm(events).run(); }
@@ -487,8 +526,9 @@ TEST(ClickStorm, EveryInvariantHoldsThroughASeededStorm) {
   // The storm reached what it was meant to reach: spins, and input handled inside waits.
   EXPECT_GT(storm.spinsEntered(), 5u);
   EXPECT_GT(storm.deepestNesting(), 2u);
+  EXPECT_LE(storm.deepestNesting(), static_cast<std::size_t>(scene::EventLoop::kMaxInputDepth));
   std::cout << "storm: " << count << " events, longest history " << storm.spinsEntered() << ", deepest nesting "
-            << storm.deepestNesting() << "\n";
+            << storm.deepestNesting() << ", input held back " << storm.inputHeldBack() << " times\n";
 }
 
 TEST(ClickStorm, RecordedStormsStayMended) {
@@ -500,8 +540,13 @@ TEST(ClickStorm, RecordedStormsStayMended) {
     std::ifstream in(entry.path());
     const auto events = parseEvents(in);
     ASSERT_FALSE(events.empty()) << entry.path();
-    const auto fault = runStorm(events);
+    Storm storm(events);
+    const auto fault = storm.run();
     EXPECT_FALSE(fault) << entry.path().filename() << ": " << *fault;
+    EXPECT_LE(storm.deepestNesting(), static_cast<std::size_t>(scene::EventLoop::kMaxInputDepth))
+        << entry.path().filename();
+    std::cout << entry.path().filename() << ": " << events.size() << " events, deepest nesting "
+              << storm.deepestNesting() << ", input held back " << storm.inputHeldBack() << " times\n";
   }
   EXPECT_GT(files, 0u) << "no storm fixtures in " << dir;
 }
@@ -513,7 +558,14 @@ TEST(ClickStorm, TheFixtureFormatReadsBackWhatItWrites) {
   const auto back = parseEvents(text);
   ASSERT_EQ(back.size(), events.size());
   for (std::size_t i = 0; i < events.size(); ++i) EXPECT_EQ(toText(back[i]), toText(events[i])) << i;
-  for (const char* bad : {"click", "mouse sideways", "reply maybe 3", "jump 4"}) {
+  std::istringstream repeated("repeat 2 click btnDel 0 0 ; mouse up\nwait 5\n");
+  const auto five = parseEvents(repeated);
+  ASSERT_EQ(five.size(), 5u);
+  EXPECT_EQ(toText(five[2]), "click btnDel 0 0");
+  EXPECT_EQ(toText(five[3]), "mouse up");
+  EXPECT_EQ(toText(five[4]), "wait 5");
+  for (const char* bad : {"click", "mouse sideways", "reply maybe 3", "jump 4", "repeat click btnDel 0 0",
+                          "wait 5 6"}) {
     std::istringstream in(bad);
     EXPECT_THROW(parseEvents(in), std::runtime_error) << bad;
   }

@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
   libsdl2-dev libepoxy-dev xvfb xdotool imagemagick x11-utils curl
   libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
+  clang-14 libclang-rt-14-dev libclang-common-14-dev iproute2
 )
 
 missing=()

@@ -49,6 +49,6 @@ INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
                                            Target{"report", korvexFuzz_report},
                                            Target{"statd_routes", korvexFuzz_statd_routes},
                                            Target{"statd_socket", korvexFuzz_statd_socket}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

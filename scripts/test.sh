@@ -39,10 +39,14 @@ KORVEX_STORM_EVENTS=${KORVEX_STORM_EVENTS_ASAN:-5000} ctest --test-dir build-asa
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L e2e -R ClickerEndToEnd
 unset ASAN_OPTIONS LSAN_OPTIONS
 
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+# fontconfig (not built with TSan) races inside its own caches: scripts/tsan.supp names it. The
+# test of a signal during start-up is left out: the TSan runtime blocks signals while it starts
+# the process, before main, so the test's "signals blocked" cue comes too early there.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_TSAN=ON -DKORVEX_BUILD_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target engine_tests report_tests statd_tests korvex-statd
-ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L 'engine|report|statd'
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L 'engine|report|statd' \
+  -E 'StatdBinary.ASignalDuringStartUpIsNotLost'
 unset TSAN_OPTIONS
 
 for target in engine replay report statd_routes statd_socket; do

@@ -11,6 +11,7 @@ packages=(
   libsdl2-dev libepoxy-dev xvfb xdotool imagemagick x11-utils curl
   libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
   librsvg2-bin dpkg-dev file lintian jq
+  clang-14 libclang-rt-14-dev libclang-common-14-dev iproute2
 )
 
 missing=()

@@ -1,22 +1,59 @@
 #!/usr/bin/env bash
-# Builds Korvex and runs every test: the full suite in a normal build with warnings as errors,
-# then the engine and scene suites again under AddressSanitizer + UndefinedBehaviorSanitizer,
-# then the Debian package (lintian; on CI also installed, run and removed).
+# Builds Korvex and runs every test:
+#   1. the full suite in a normal build with warnings as errors;
+#   2. the full suite again under AddressSanitizer + UndefinedBehaviorSanitizer (leak detection
+#      on), then the clicker's end-to-end test with the sanitizer build of the program under
+#      Xvfb (leak detection off for it);
+#   3. the suites that start threads (engine, report, statd) under ThreadSanitizer;
+#   4. each libFuzzer target for a short fixed time (bench/fuzz.sh);
+#   5. the Debian package: lintian, and on CI (as root) an install from the package, the programs
+#      run from the system path, and the removal;
+#   6. the Windows mouse port compiled with mingw-w64.
+# KORVEX_FUZZ_SECONDS (default 12) sets the time per fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+here=$(pwd)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# Sanitizers stop at the first report; leaks kept by the system libraries' caches are listed in
+# scripts/lsan.supp.
+export ASAN_OPTIONS="detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVEX_WERROR=ON -DKORVEX_SANITIZE=ON \
       -DKORVEX_BUILD_BENCH=OFF
-cmake --build build-asan -j "$jobs" --target engine_tests scene_tests
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'engine|scene'
+cmake --build build-asan -j "$jobs"
+# The storm runs a smaller storm here: the sanitizer build is several times slower.
+KORVEX_STORM_EVENTS=${KORVEX_STORM_EVENTS_ASAN:-5000} ctest --test-dir build-asan --output-on-failure -j "$jobs" \
+  -LE e2e
+# The clicker's end-to-end test runs the sanitizer build of korvex under Xvfb with ASan and UBSan
+# on; leak detection is off there: allocations made by the X and Mesa libraries it loads are
+# reported from modules already unloaded at exit, which no suppression can name. The window's
+# end-to-end tests take over 13 minutes in this build (two exceed their time-outs): they run in
+# the normal build only.
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L e2e -R ClickerEndToEnd
+unset ASAN_OPTIONS LSAN_OPTIONS
+
+# fontconfig (not built with TSan) races inside its own caches: scripts/tsan.supp names it. The
+# test of a signal during start-up is left out: the TSan runtime blocks signals while it starts
+# the process, before main, so the test's "signals blocked" cue comes too early there.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_TSAN=ON -DKORVEX_BUILD_BENCH=OFF
+cmake --build build-tsan -j "$jobs" --target engine_tests report_tests statd_tests korvex-statd
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L 'engine|report|statd' \
+  -E 'StatdBinary.ASignalDuringStartUpIsNotLost'
+unset TSAN_OPTIONS
+
+for target in engine replay report statd_routes statd_socket; do
+  bash bench/fuzz.sh "$target" "${KORVEX_FUZZ_SECONDS:-12}" build-fuzz
+done
 
 # The Debian package: lintian, and on CI (as root) an install from the package, the programs run
 # from the system path, and the removal.

@@ -17,12 +17,12 @@ SceneWindow::SceneWindow(scene::Runtime& runtime, const WindowSpec& spec)
   input_.leftButtonDown = [this](float x, float y) {
     pacer_.noteInput(runtime_.loop.now());
     const scene::Vec2 p = toClientArea(x, y, window_->windowWidth(), window_->windowHeight(), runtime_.camera);
-    runtime_.loop.post([this, p] { runtime_.press(p.x, p.y); });
+    runtime_.loop.postInput([this, p] { runtime_.press(p.x, p.y); });
   };
   input_.leftButtonUp = [this](float x, float y) {
     pacer_.noteInput(runtime_.loop.now());
     const scene::Vec2 p = toClientArea(x, y, window_->windowWidth(), window_->windowHeight(), runtime_.camera);
-    runtime_.loop.post([this, p] { runtime_.release(p.x, p.y); });
+    runtime_.loop.postInput([this, p] { runtime_.release(p.x, p.y); });
   };
   input_.closeRequested = [this] { runtime_.loop.requestClose(); };
   input_.contentsLost = [this] { contentsLost_ = true; };

@@ -21,18 +21,38 @@ void EventLoop::post(Event event) {
   queue_.push_back(Queued{nextSeq_++, std::move(event)});
 }
 
+void EventLoop::postInput(Event event) {
+  if (!event) throw std::invalid_argument("scene: posted an empty event");
+  inputs_.push_back(Queued{nextSeq_++, std::move(event)});
+}
+
 bool EventLoop::runDue() {
   if (closed_) throw LoopClosed();
   const Duration t = clock_.now();
   bool worked = animations_.step(t, post_);
   worked = timers_.postDue(t, post_) || worked;
   const std::uint64_t limit = nextSeq_;
-  // Nested yields inside a handler pop from the same queue, so re-check the front each time.
-  while (!queue_.empty() && queue_.front().seq < limit) {
-    Event event = std::move(queue_.front().event);
-    queue_.pop_front();
+  // Nested yields inside a handler pop from the same queues, so look again at the fronts each
+  // time. The two queues run in the order things were posted; too deep for input, the input stays
+  // where it is and the other events run.
+  const bool inputHeld = depth_ >= kMaxInputDepth;
+  while (true) {
+    const bool eventDue = !queue_.empty() && queue_.front().seq < limit;
+    const bool inputDue = !inputHeld && !inputs_.empty() && inputs_.front().seq < limit &&
+                          (!eventDue || inputs_.front().seq < queue_.front().seq);
+    if (!eventDue && !inputDue) break;
+    std::deque<Queued>& from = inputDue ? inputs_ : queue_;
+    Event event = std::move(from.front().event);
+    from.pop_front();
     worked = true;
-    event();
+    ++depth_;
+    try {
+      event();
+    } catch (...) {
+      --depth_;
+      throw;
+    }
+    --depth_;
     if (closed_) throw LoopClosed();  // the event closed the loop: no handler goes on after it
   }
   return worked;
@@ -54,7 +74,7 @@ std::optional<Duration> EventLoop::nextDeadline() const {
 }
 
 std::optional<Duration> EventLoop::timeUntilWork() const {
-  if (!queue_.empty()) return Duration{0};
+  if (hasPendingEvents()) return Duration{0};
   const auto next = nextDeadline();
   if (!next) return std::nullopt;
   return std::max(Duration{0}, *next - clock_.now());
@@ -77,6 +97,7 @@ void EventLoop::requestClose() {
   if (closing_) return;
   closing_ = true;
   queue_.clear();  // clicks and ticks that were waiting: the window is going
+  inputs_.clear();
   if (onClose_) {
     const Event onClose = onClose_;
     onClose();

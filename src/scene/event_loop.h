@@ -43,7 +43,19 @@ class EventLoop {
 
   // Queues an event; it runs in a later yield, after the events queued before it.
   void post(Event event);
-  bool hasPendingEvents() const { return !queue_.empty(); }
+  bool hasPendingEvents() const { return !queue_.empty() || !inputs_.empty(); }
+
+  // Queues the user's input (a press, a release): like post(), except that a wait nested more
+  // than kMaxInputDepth events deep leaves it queued, and it runs, in order, once the handlers
+  // above have returned. Timer ticks, animation steps and other events still run at any depth,
+  // so every wait can end. Without the bound a user who clicks through handlers that wait (a
+  // report that gets no answer, a calibration, a placement) nests them without end and
+  // overflows the stack.
+  static constexpr int kMaxInputDepth = 48;
+  void postInput(Event event);
+  bool hasPendingInput() const { return !inputs_.empty(); }
+  // Events running now, one inside the wait of another (0 between events).
+  int depth() const { return depth_; }
 
   // Runs what is due now: animation frames, timer ticks, then the events pending when the call began
   // (not those they post; a handler may itself yield and process the rest). If none of that found
@@ -115,6 +127,8 @@ class EventLoop {
   Event onClose_;
   bool closing_ = false;
   bool closed_ = false;
+  int depth_ = 0;
+  std::deque<Queued> inputs_;  // the user's input (postInput), in the same order as queue_
 };
 
 }  // namespace korvex::scene

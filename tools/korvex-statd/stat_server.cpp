@@ -1,7 +1,5 @@
 #include "stat_server.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -100,9 +98,10 @@ std::string newCookie() {
   return s;
 }
 
-void fail(httplib::Response& res, int status, const std::string& message) {
+void fail(http::Response& res, int status, const std::string& message) {
   res.status = status;
-  res.set_content(message + "\n", "text/plain; charset=utf-8");
+  res.contentType = "text/plain; charset=utf-8";
+  res.body = message + "\n";
 }
 
 }  // namespace
@@ -170,13 +169,7 @@ std::optional<std::string> sessionCookie(std::string_view header) {
 }
 
 StatServer::StatServer(StatOptions options)
-    : options_(std::move(options)), store_(options_.db), http_(std::make_unique<httplib::Server>()) {
-  // SO_REUSEADDR only. The library's default adds SO_REUSEPORT, with which a second server on the
-  // same port starts "listening" too and the kernel splits the reports between two databases.
-  http_->set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+    : options_(std::move(options)), store_(options_.db), http_(std::make_unique<http::Server>(limits())) {
   routes();
 }
 
@@ -185,39 +178,30 @@ StatServer::~StatServer() {
   if (thread_.joinable()) thread_.join();
 }
 
-void StatServer::routes() {
-  httplib::Server& s = *http_;
-  s.set_payload_max_length(kMaxBody);
-  s.set_read_timeout(10, 0);
-  s.set_write_timeout(10, 0);
+http::Limits StatServer::limits() {
+  http::Limits l;
+  l.maxBody = kMaxBody;
+  l.readTimeout = std::chrono::seconds(10);
+  l.writeTimeout = std::chrono::seconds(10);
+  return l;
+}
 
-  // The body is read through a content reader so the library does not parse the form itself.
-  s.Post("/kx/gr17tramniUTF.php", [this](const httplib::Request& req, httplib::Response& res,
-                                         const httplib::ContentReader& reader) {
-    if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
+void StatServer::routes() {
+  http::Server& s = *http_;
+  s.setErrorPage([](http::Response& res, int status, const std::string& message) { fail(res, status, message); });
+
+  s.route("POST", "/kx/gr17tramniUTF.php", [this](const http::Request& req, http::Response& res) {
+    if (req.header("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0) {
       return fail(res, 400, "bad report: expected an application/x-www-form-urlencoded form");
     }
-    std::string body;
-    bool tooLarge = false;
-    const bool read = reader([&](const char* data, std::size_t n) {
-      if (body.size() + n > kMaxBody) {
-        tooLarge = true;
-        return false;
-      }
-      body.append(data, n);
-      return true;
-    });
-    if (tooLarge || res.status == 413) return fail(res, 413, "request body larger than 1 MiB");
-    if (!read) return fail(res, 400, "bad report: the body could not be read");
-
-    auto parsed = parseReportForm(body);
+    auto parsed = parseReportForm(req.body);
     if (auto* why = std::get_if<std::string>(&parsed)) return fail(res, 400, *why);
     ReportForm& f = std::get<ReportForm>(parsed);
 
-    std::optional<std::string> cookie = sessionCookie(req.get_header_value("Cookie"));
+    std::optional<std::string> cookie = sessionCookie(req.header("Cookie"));
     if (!cookie) {
       cookie = newCookie();
-      res.set_header("Set-Cookie", std::string(kCookieName) + "=" + *cookie + "; Path=/; HttpOnly; SameSite=Lax");
+      res.setHeader("Set-Cookie", std::string(kCookieName) + "=" + *cookie + "; Path=/; HttpOnly; SameSite=Lax");
     }
     store_.add(StoredReport{.received_at = utcNow(),
                             .cookie = *cookie,
@@ -230,10 +214,11 @@ void StatServer::routes() {
                             .graph = std::move(f.graph),
                             .debug = std::move(f.debug),
                             .ver = std::move(f.ver)});
-    res.set_content(options_.currentVersion, "text/plain; charset=utf-8");
+    res.contentType = "text/plain; charset=utf-8";
+    res.body = options_.currentVersion;
   });
 
-  s.Get("/kx/sessions", [this](const httplib::Request&, httplib::Response& res) {
+  s.route("GET", "/kx/sessions", [this](const http::Request&, http::Response& res) {
     nlohmann::json list = nlohmann::json::array();
     for (const SessionSummary& x : store_.sessions()) {
       list.push_back({{"id", x.id},
@@ -242,59 +227,36 @@ void StatServer::routes() {
                       {"last_credits", x.last_credits},
                       {"last_received", x.last_received}});
     }
-    res.set_content(nlohmann::json{{"sessions", list}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                    "application/json");
+    res.contentType = "application/json";
+    res.body = nlohmann::json{{"sessions", list}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   });
-
-  // A handler that throws (the database failing) answers 500; the report was not accepted.
-  s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-    std::string why = "internal error";
-    try {
-      if (ep) std::rethrow_exception(ep);
-    } catch (const std::exception& e) {
-      why += std::string(": ") + e.what();
-    } catch (...) {
-    }
-    fail(res, 500, why);
-  });
-  s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return;
-    if (res.status == 413) {
-      fail(res, 413, "request body larger than 1 MiB");
-    } else if (res.status == 404) {
-      fail(res, 404, "not found");
-    } else {
-      fail(res, res.status, "request refused");
-    }
-  });
+  // A handler that throws (the database failing) is answered 500 by the server ("internal error:
+  // ..."); the report was not accepted.
 }
 
 int StatServer::bind() {
-  if (options_.port == 0) {
-    port_ = http_->bind_to_any_port(options_.bind);
-    if (port_ < 0) throw std::runtime_error("cannot listen on " + options_.bind);
-  } else {
-    errno = 0;
-    if (!http_->bind_to_port(options_.bind, options_.port)) {
-      const std::string why = errno == EADDRINUSE ? "another process already listens on port " +
-                                                        std::to_string(options_.port)
-                              : errno != 0 ? std::strerror(errno)
-                                           : "the address is not available";
-      throw std::runtime_error("cannot listen on " + options_.bind + ":" + std::to_string(options_.port) +
-                               ": " + why);
-    }
-    port_ = options_.port;
+  errno = 0;
+  port_ = http_->bind(options_.bind, options_.port);
+  if (port_ < 0) {
+    const int err = errno;
+    const std::string where = options_.port == 0 ? options_.bind : options_.bind + ":" + std::to_string(options_.port);
+    const std::string why = err == EADDRINUSE ? "another process already listens on port " +
+                                                    std::to_string(options_.port)
+                            : err != 0 ? std::strerror(err)
+                                       : "the address is not available";
+    port_ = 0;
+    throw std::runtime_error("cannot listen on " + where + ": " + why);
   }
   return port_;
 }
 
-void StatServer::run() { http_->listen_after_bind(); }
+void StatServer::run() { http_->run(); }
 
 int StatServer::start() {
   bind();
   thread_ = std::thread([this] { run(); });
   // stop() only takes effect once the server runs, so do not hand it out before.
-  for (int i = 0; i < 5000 && !http_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 5000 && !http_->running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return port_;
 }
 

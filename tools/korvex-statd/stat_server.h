@@ -1,6 +1,6 @@
 // korvex-statd's server: POST /kx/gr17tramniUTF.php checks and stores a session report and answers
 // with the current version string; GET /kx/sessions sums the stored reports up per session id.
-// The HTTP side is cpp-httplib (worker threads); storage is ReportStore.
+// The HTTP side is http::Server (an accept loop and worker threads); storage is ReportStore.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +11,8 @@
 #include <thread>
 #include <variant>
 
+#include "http_server.h"
 #include "report_store.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace korvex::statd {
 
@@ -66,10 +63,11 @@ class StatServer {
 
  private:
   void routes();
+  static http::Limits limits();
 
   StatOptions options_;
   ReportStore store_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<http::Server> http_;
   std::thread thread_;
   int port_ = 0;
 };

@@ -1,0 +1,74 @@
+// Fuzz target: korvex-statd over a socket. The bytes go to the server as they are (a request of
+// any shape, cut anywhere), the client half-closes and reads whatever comes back. Whatever the
+// bytes, an answer is an HTTP/1.1 status line, nothing answers 500, and the server goes on
+// answering a well-formed request afterwards.
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "stat_server.h"
+
+namespace {
+
+using korvex::statd::StatServer;
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "statd socket fuzz: %s\n", what);
+    std::abort();
+  }
+}
+
+StatServer& server() {
+  static StatServer* s = [] {
+    const std::string db = "/tmp/korvex_fuzz_statd_socket_" + std::to_string(::getpid()) + ".db";
+    auto* made = new StatServer({.bind = "127.0.0.1", .port = 0, .db = db, .currentVersion = "v 1"});
+    made->start();
+    return made;
+  }();
+  return *s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  StatServer& s = server();
+  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  check(sock >= 0, "no socket");
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(s.port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  check(::connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0, "the server refused a connection");
+  timeval timeout{.tv_sec = 5, .tv_usec = 0};
+  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  std::size_t sent = 0;
+  while (sent < size) {
+    const ssize_t n = ::send(sock, data + sent, size - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;  // the server closed early: it may refuse a request before reading it all
+    sent += static_cast<std::size_t>(n);
+  }
+  ::shutdown(sock, SHUT_WR);
+  std::string answer;
+  char buf[4096];
+  for (ssize_t n; (n = ::recv(sock, buf, sizeof buf, 0)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
+  ::close(sock);
+  if (!answer.empty()) {
+    check(answer.rfind("HTTP/1.1 ", 0) == 0, "an answer that is not HTTP/1.1");
+    check(answer.rfind("HTTP/1.1 500", 0) != 0, "a request answered 500");
+  }
+  httplib::Client c("127.0.0.1", s.port());
+  c.set_connection_timeout(5);
+  auto alive = c.Get("/kx/sessions");
+  check(alive && alive->status == 200, "the server stopped answering");
+  return 0;
+}

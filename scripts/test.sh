@@ -4,7 +4,7 @@
 #   2. the full suite again under AddressSanitizer + UndefinedBehaviorSanitizer (leak detection
 #      on), then the clicker's end-to-end test with the sanitizer build of the program under
 #      Xvfb (leak detection off for it);
-#   3. the suites that start threads (engine, report, statd) under ThreadSanitizer;
+#   3. the suites that start threads (engine, report, statd, backtest) under ThreadSanitizer;
 #   4. each libFuzzer target for a short fixed time (bench/fuzz.sh);
 #   5. the Debian package: lintian, and on CI (as root) an install from the package, the programs
 #      run from the system path, and the removal;
@@ -31,8 +31,9 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVEX_WERROR=ON -DKORVEX_SA
       -DKORVEX_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 # The storm runs a smaller storm here: the sanitizer build is several times slower.
+# The back-test's large random run (a statistical check, not a memory one) runs in the normal build only.
 KORVEX_STORM_EVENTS=${KORVEX_STORM_EVENTS_ASAN:-5000} ctest --test-dir build-asan --output-on-failure -j "$jobs" \
-  -LE e2e
+  -LE e2e -E 'MonteCarlo.TheReturnPerChipOfARandomRunMatchesTheWheel'
 # The clicker's end-to-end test runs the sanitizer build of korvex under Xvfb with ASan and UBSan
 # on; leak detection is off there: allocations made by the X and Mesa libraries it loads are
 # reported from modules already unloaded at exit, which no suppression can name. The window's
@@ -46,9 +47,10 @@ unset ASAN_OPTIONS LSAN_OPTIONS
 # the process, before main, so the test's "signals blocked" cue comes too early there.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_TSAN=ON -DKORVEX_BUILD_BENCH=OFF
-cmake --build build-tsan -j "$jobs" --target engine_tests report_tests statd_tests korvex-statd
-ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L 'engine|report|statd' \
-  -E 'StatdBinary.ASignalDuringStartUpIsNotLost'
+cmake --build build-tsan -j "$jobs" --target engine_tests report_tests statd_tests korvex-statd backtest_tests \
+  korvex-backtest
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L 'engine|report|statd|backtest' \
+  -E 'StatdBinary.ASignalDuringStartUpIsNotLost|MonteCarlo.TheReturnPerChipOfARandomRunMatchesTheWheel'
 unset TSAN_OPTIONS
 
 for target in engine replay report statd_routes statd_socket; do

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/expert_choice.h"
+
 namespace korvex::backtest {
 namespace {
 
@@ -44,27 +46,6 @@ NextAtoms nextAtoms(Engine& e) {
   for (std::size_t i = 0; i < cAtoms_click; ++i) next.always[i] = e.Atom_DB[i].always_run ? 1 : 0;
   for (std::size_t i = 1; i <= 3; ++i) e.Atom_DB[i].always_run = before[i];
   return next;
-}
-
-// The expert review's choice for the newest spin: the always-bet atoms, then each other atom kept
-// when a trial replay with it does not end lower.
-IntList expertChoice(Engine& e, const IntList& always) {
-  IntList trial = always;
-  const IntList fixed = trial;
-  e.ar_AtomsTMP = trial;
-  e.processCALC(0);
-  int best = e.Bets_OVERALL.credit;
-  for (std::size_t j = 0; j < cAtoms_click; ++j) {
-    if (fixed[j] == 1) continue;
-    e.ar_AtomsTMP = trial;
-    e.ar_AtomsTMP[j] = 1;
-    e.processCALC(0);
-    if (e.Bets_OVERALL.credit >= best) {
-      best = e.Bets_OVERALL.credit;
-      trial[j] = 1;
-    }
-  }
-  return trial;
 }
 
 }  // namespace
@@ -109,7 +90,7 @@ std::vector<SpinResult> playSession(const std::vector<int>& spins, const PlayOpt
 
     e.ar_Stat.push_back(n);
     const NextAtoms next = nextAtoms(e);
-    const IntList row = options.expert ? expertChoice(e, next.always) : next.set;
+    const IntList row = options.expert ? expertChoice(e, next.always, [&e] { e.processCALC(0); }) : next.set;
     e.ar_AtomsTMP = row;
     e.ar_AtomsBestComb.resize(e.ar_Stat.size(), row);
     e.ar_AtomsBestComb.set(e.ar_AtomsBestComb.size() - 1, row);

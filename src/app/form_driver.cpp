@@ -1,6 +1,7 @@
 // The calculation driver: records the atom set of the newest spin (or lets the expert review
 // choose it), replays the history, opens the view that fits the advice and writes the message.
 #include "app/tform1.h"
+#include "engine/expert_choice.h"
 #include "session/messages.h"
 
 namespace korvex::app {
@@ -61,27 +62,13 @@ void TForm1::expertReview() {
   btnAtomsClick();
   animLogoE();
 
-  // The always-bet atoms form the fixed set; each other atom stays in when it does not lower the
-  // overall credit of a trial replay (ties include it).
-  IntList trial(cAtoms_click, 0);
-  for (std::size_t i = 0; i < cAtoms_click; ++i) trial[i] = engine.Atom_DB[i].always_run ? 1 : 0;
-  const IntList fixed = trial;
-  engine.ar_AtomsTMP = trial;
-  runCalc(0);
-  int best = engine.Bets_OVERALL.credit;
-  for (std::size_t j = 0; j < cAtoms_click; ++j) {
-    if (fixed[j] == 1) continue;
-    engine.ar_AtomsTMP = trial;
-    engine.ar_AtomsTMP[j] = 1;
-    runCalc(0);
-    if (engine.Bets_OVERALL.credit >= best) {
-      best = engine.Bets_OVERALL.credit;
-      trial[j] = 1;
-    }
-    processMessages();
-    mkAtomsTablePage();
-  }
-  engine.ar_AtomsTMP = trial;
+  IntList always(cAtoms_click, 0);
+  for (std::size_t i = 0; i < cAtoms_click; ++i) always[i] = engine.Atom_DB[i].always_run ? 1 : 0;
+  const IntList trial = expertChoice(engine, always, [this] { runCalc(0); },
+                                     [this] {
+                                       processMessages();
+                                       mkAtomsTablePage();
+                                     });
   recordSelectionForNewestSpin(trial);
   flag_podbor = 0;
 }

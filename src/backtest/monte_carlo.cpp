@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -87,16 +88,22 @@ MonteCarloPart runMonteCarlo(const MonteCarloPlan& plan, int jobs, const Session
   std::vector<std::int64_t> mine;
   for (std::int64_t i = plan.shard - 1; i < plan.sessions; i += plan.shards) mine.push_back(i);
 
-  MonteCarloPart part;
-  part.plan = plan;
-  part.fan.resize(fanCheckpoints(plan.spins).size());
-  std::vector<std::vector<SpinResult>> results(mine.size());
+  // Each thread folds its sessions into a part of its own as they finish, so a session's spins are
+  // never kept; the parts are keyed by session and count credits, so they add up to the same whole
+  // whatever the number of threads.
+  const auto blank = [&plan] {
+    MonteCarloPart p;
+    p.plan = plan;
+    p.fan.resize(fanCheckpoints(plan.spins).size());
+    return p;
+  };
+  std::vector<MonteCarloPart> perThread(static_cast<std::size_t>(std::max(1, jobs)), blank());
   std::atomic<std::size_t> next{0};
   std::atomic<std::int64_t> done{0};
   std::mutex progressMutex;
-  auto worker = [&] {
+  auto worker = [&](MonteCarloPart& own) {
     for (std::size_t k = next++; k < mine.size(); k = next++) {
-      results[k] = play(sessionSpins(plan.seed, mine[k], plan.spins));
+      own.add(mine[k], play(sessionSpins(plan.seed, mine[k], plan.spins)));
       const std::int64_t d = ++done;
       if (progress) {
         std::lock_guard lock(progressMutex);
@@ -105,11 +112,16 @@ MonteCarloPart runMonteCarlo(const MonteCarloPlan& plan, int jobs, const Session
     }
   };
   std::vector<std::thread> threads;
-  for (int t = 1; t < std::max(1, jobs); ++t) threads.emplace_back(worker);
-  worker();
+  for (std::size_t t = 1; t < perThread.size(); ++t) threads.emplace_back(worker, std::ref(perThread[t]));
+  worker(perThread[0]);
   for (auto& t : threads) t.join();
-  // Gathered in session order, so the part is the same whatever the number of threads.
-  for (std::size_t k = 0; k < mine.size(); ++k) part.add(mine[k], results[k]);
+  MonteCarloPart part = std::move(perThread[0]);
+  for (std::size_t t = 1; t < perThread.size(); ++t) {
+    part.sessions.merge(perThread[t].sessions);
+    for (std::size_t c = 0; c < part.fan.size(); ++c) {
+      for (const auto& [credit, count] : perThread[t].fan[c]) part.fan[c][credit] += count;
+    }
+  }
   return part;
 }
 

@@ -1,10 +1,13 @@
 #include "backtest/session_play.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <numeric>
 #include <sstream>
 #include <stdexcept>
+
+#include "engine/expert_choice.h"
 
 namespace korvex::backtest {
 namespace {
@@ -23,28 +26,26 @@ void startSession(Engine& e, const PlayOptions& o) {
   }
   e.ar_AtomsBestComb.clear();
   e.ar_AtomsTMP = o.atoms;
+  e.recordsLeftAlone = o.followOnly;
+  e.shownTextsWanted = !o.followOnly;
 }
 
-// The expert review's choice for the newest spin: the always-bet atoms, then each other atom kept
-// when a trial replay with it does not end lower.
-IntList expertChoice(Engine& e) {
-  IntList trial(cAtoms_click, 0);
-  for (std::size_t i = 0; i < cAtoms_click; ++i) trial[i] = e.Atom_DB[i].always_run ? 1 : 0;
-  const IntList fixed = trial;
-  e.ar_AtomsTMP = trial;
-  e.processCALC(0);
-  int best = e.Bets_OVERALL.credit;
-  for (std::size_t j = 0; j < cAtoms_click; ++j) {
-    if (fixed[j] == 1) continue;
-    e.ar_AtomsTMP = trial;
-    e.ar_AtomsTMP[j] = 1;
-    e.processCALC(0);
-    if (e.Bets_OVERALL.credit >= best) {
-      best = e.Bets_OVERALL.credit;
-      trial[j] = 1;
-    }
-  }
-  return trial;
+struct NextAtoms {
+  IntList set;     // Init_AtomsTMP's set for the new spin
+  IntList always;  // the always-bet flags it read it from
+};
+
+// Init_AtomsTMP as the program calls it after a number click. It also writes the always-bet flags
+// of slots 1..3 into the records, which the calculation's kept state then undoes; they are put back
+// here at once, so the records are as the last calculation left them.
+NextAtoms nextAtoms(Engine& e) {
+  std::array<bool, 4> before{};
+  for (std::size_t i = 1; i <= 3; ++i) before[i] = e.Atom_DB[i].always_run;
+  e.Init_AtomsTMP();
+  NextAtoms next{e.ar_AtomsTMP, IntList(cAtoms_click, 0)};
+  for (std::size_t i = 0; i < cAtoms_click; ++i) next.always[i] = e.Atom_DB[i].always_run ? 1 : 0;
+  for (std::size_t i = 1; i <= 3; ++i) e.Atom_DB[i].always_run = before[i];
+  return next;
 }
 
 }  // namespace
@@ -88,8 +89,8 @@ std::vector<SpinResult> playSession(const std::vector<int>& spins, const PlayOpt
     results.push_back(r);
 
     e.ar_Stat.push_back(n);
-    e.Init_AtomsTMP();
-    const IntList row = options.expert ? expertChoice(e) : e.ar_AtomsTMP;
+    const NextAtoms next = nextAtoms(e);
+    const IntList row = options.expert ? expertChoice(e, next.always, [&e] { e.processCALC(0); }) : next.set;
     e.ar_AtomsTMP = row;
     e.ar_AtomsBestComb.resize(e.ar_Stat.size(), row);
     e.ar_AtomsBestComb.set(e.ar_AtomsBestComb.size() - 1, row);

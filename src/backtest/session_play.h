@@ -17,6 +17,10 @@ struct PlayOptions {
   int stopWin = 2;  // 2, 4 or 10
   bool angry = false;
   bool expert = false;
+  // The engine goes on from its records spin after spin, keeps no saved states (nothing here writes
+  // into the records between calculations) and writes none of the texts the window shows. Off, it
+  // works as in the program: slower, the same results; tests compare both ways.
+  bool followOnly = true;
 };
 
 // The atom slots named in a list such as "4x4,Comb,G-17" or "0,1,5" (names as the dashboard shows

@@ -68,6 +68,15 @@ class Engine {
   // numbers as a bit set, its width, the chips staked) instead of scanning it again. Turning it
   // off changes no result, only the work done; tests compare both ways.
   bool reuseStepSummaries = true;
+  // Set by a caller that never writes into the records between calls (the back-test does not; the
+  // program's handlers do). processCALC then goes on from the records themselves when only new spins
+  // came, and saves no states to step back to, so an undo or a switch change replays from the first
+  // spin. Results are the same either way.
+  bool recordsLeftAlone = false;
+  // Off, debuginfo stays empty and the red neighbours (sosedi_red) may be left out: what the window
+  // shows of the newest spin, for a caller that shows nothing. Nothing else changes; tests compare
+  // both ways.
+  bool shownTextsWanted = true;
 
   // Resets slot numAtom (0..9), or all ten when negative; re-labels the placeholder slots.
   void initAtoms(int numAtom);
@@ -255,6 +264,7 @@ class Engine {
   void resetState();
   void capture(Snapshot& snap, int spins, bool shown);
   bool restore(Snapshot& snap);
+  void forgetCarries();
   Snapshot* bestSnapshot(Fold& f, int limit, int n) const;
   // Calls f(live, kept) for each part of the shown state and the same part of `st`, records first.
   template <typename F>

@@ -99,11 +99,15 @@ bool Engine::restore(Snapshot& snap) {
       live = kept;
     }
   });
+  forgetCarries();
+  return true;
+}
+
+void Engine::forgetCarries() {
   // What the carries knew belongs to the state left behind.
   stakeCarry_.fill(StakeCarry{});
   recalledSet_.fill(RecalledSet{});
   overallCarry_ = OverallCarry{};
-  return true;
 }
 
 void Engine::resetState() {
@@ -310,9 +314,12 @@ void Engine::fold(int main_prohod, bool fromScratch) {
     limit = static_cast<int>(
         std::min({f.unchangedBelow, static_cast<std::size_t>(f.spins), static_cast<std::size_t>(n)}));
   }
-  Snapshot* base = limit >= 0 ? bestSnapshot(f, limit, n) : nullptr;
   int from = 0;
-  if (base != nullptr && restore(*base)) {
+  if (recordsLeftAlone && limit >= 0 && limit == f.spins) {
+    // The records are the state after f.spins spins as the last call left them.
+    from = f.spins;
+    forgetCarries();
+  } else if (Snapshot* base = limit >= 0 ? bestSnapshot(f, limit, n) : nullptr; base != nullptr && restore(*base)) {
     from = base->spins;
   } else {
     resetState();
@@ -328,7 +335,7 @@ void Engine::fold(int main_prohod, bool fromScratch) {
       step(s, texts);
       const int after = s + 1;
       // The last few states and every kSnapshotSpacing-th are saved to step back to.
-      if (after < n && (after >= n - kRecentStates || after % kSnapshotSpacing == 0)) {
+      if (!recordsLeftAlone && after < n && (after >= n - kRecentStates || after % kSnapshotSpacing == 0)) {
         settleCarries();
         keepSnapshot(f, after, /*shown=*/false, /*recent=*/after >= n - kRecentStates);
         beginRun();
@@ -346,7 +353,7 @@ void Engine::fold(int main_prohod, bool fromScratch) {
     SetAtomsTable();
   }
   finish();
-  keepSnapshot(f, n, /*shown=*/true, /*recent=*/true);
+  if (!recordsLeftAlone) keepSnapshot(f, n, /*shown=*/true, /*recent=*/true);
   f.spins = n;
   stepsLastCall_ = n - from;
 }

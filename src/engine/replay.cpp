@@ -196,7 +196,7 @@ void Engine::step(int s, const StepTexts& texts) {
   sosedi_red.clear();
 
   Spin sp = Spin::at(ar_Stat, s, walk_);
-  sp.keepsDebug = texts.shown || !trimDebugWork;
+  sp.keepsDebug = shownTextsWanted && (texts.shown || !trimDebugWork);
   if (trimDebugWork) {
     sp.keepsOverallHistory = texts.overallHistory;
     sp.keepsAtomHistory = texts.atomHistory;
@@ -231,7 +231,12 @@ void Engine::step(int s, const StepTexts& texts) {
 }
 
 void Engine::finish() {
-  if (cur_atom == -1) debuginfo = summaryLine();
+  if (cur_atom != -1) return;
+  if (shownTextsWanted) {
+    debuginfo = summaryLine();
+  } else {
+    Bets_OVERALL.width_bet = sizeBetsField(Bets_OVERALL.bet_nums_ar);  // as the summary line leaves it
+  }
 }
 
 void runStrategy(AtomKind kind, StrategyContext& c) {

@@ -47,6 +47,37 @@ TEST(Accounting, CreditFollowsTheEnginesOverallCreditSpinBySpin) {
   }
 }
 
+TEST(Accounting, FollowingOnlyGivesWhatTheEngineWithItsSavedStatesGives) {
+  struct Case {
+    const char* atoms;
+    bool expert;
+    bool angry;
+    int stopWin;
+  };
+  // Slots 1..3 left out: the program's Init_AtomsTMP writes their always-bet flags into the records.
+  const Case cases[] = {{"4x4,G-17,DCold", false, false, 2},
+                        {"4x4,Comb,Mirror,S-Hot,Net,G-17,Math-2,Pre-clos,Signatur,DCold", false, true, 4},
+                        {"Net,Math-2", true, false, 10},
+                        {"4x4,Comb,S-Hot,Pre-clos", true, true, 2}};
+  std::mt19937 rng(23);
+  for (const Case& c : cases) {
+    std::vector<int> spins(400);
+    for (int& s : spins) s = static_cast<int>(rng() % 37);
+    PlayOptions o;
+    o.atoms = atomsFromList(c.atoms);
+    o.expert = c.expert;
+    o.angry = c.angry;
+    o.stopWin = c.stopWin;
+    std::vector<int> followed;
+    std::vector<int> kept;
+    const auto fast = playSession(spins, o, &followed);
+    o.followOnly = false;
+    const auto reference = playSession(spins, o, &kept);
+    EXPECT_EQ(fast, reference) << c.atoms << (c.expert ? " expert" : "");
+    EXPECT_EQ(followed, kept) << c.atoms << (c.expert ? " expert" : "");
+  }
+}
+
 TEST(Accounting, FiguresOfAResultsList) {
   const std::vector<SpinResult> results{{0, 0}, {10, 0}, {10, 72}, {5, 0}, {20, 0}, {0, 0}, {4, 36}};
   const SessionFigures f = figuresOf(results);

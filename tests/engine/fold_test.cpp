@@ -117,12 +117,28 @@ std::string reference(const Engine& e, const IntList& tmpAtCall, int pass) {
   return dump(ref);
 }
 
-// Runs a pass on the kept engine and compares its whole state with the reference.
+// The dump without what only the window shows of the newest spin: the red neighbours, and
+// debuginfo, which comes last and may run over several lines.
+std::string withoutShownTexts(const std::string& whole) {
+  std::istringstream in(whole.substr(0, whole.rfind("\ndebug ")));
+  std::string out;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("red[", 0) != 0) out += line + "\n";
+  }
+  return out;
+}
+
+// Runs a pass on the kept engine and compares its whole state with the reference (without the
+// shown texts when the engine writes none).
 ::testing::AssertionResult calcMatchesReference(Engine& e, int pass) {
   const IntList tmp = e.ar_AtomsTMP;
   e.processCALC(pass);
-  const std::string kept = dump(e);
-  const std::string ref = reference(e, tmp, pass);
+  std::string kept = dump(e);
+  std::string ref = reference(e, tmp, pass);
+  if (!e.shownTextsWanted) {
+    kept = withoutShownTexts(kept);
+    ref = withoutShownTexts(ref);
+  }
   if (kept == ref) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << firstDifference(kept, ref);
 }
@@ -184,11 +200,19 @@ struct Session {
   }
 };
 
-class KeptReplaySession : public ::testing::TestWithParam<unsigned> {};
+struct SessionKind {
+  unsigned seed;
+  bool recordsLeftAlone;  // the caller never writes into the records (as the back-test)
+  bool shownTexts = true;
+};
+
+class KeptReplaySession : public ::testing::TestWithParam<SessionKind> {};
 
 TEST_P(KeptReplaySession, EveryInputEqualsAReplayFromTheFirstSpin) {
-  const unsigned seed = GetParam();
+  const unsigned seed = GetParam().seed;
   Session s(seed * 7919u);
+  s.e.recordsLeftAlone = GetParam().recordsLeftAlone;
+  s.e.shownTextsWanted = GetParam().shownTexts;
   for (int input = 0; input < 600; ++input) {
     const int roll = s.pick(100);
     std::string what;
@@ -223,6 +247,9 @@ TEST_P(KeptReplaySession, EveryInputEqualsAReplayFromTheFirstSpin) {
       const auto at = static_cast<std::size_t>(s.pick(static_cast<int>(s.e.ar_Stat.size())));
       s.e.ar_Stat.set(at, s.pick(37));
       what = "edit of spin " + std::to_string(at);
+    } else if (s.e.recordsLeftAlone) {
+      s.addSpin();
+      what = "spin";
     } else {
       // The app writes into the shown records between calculations; the next one undoes that.
       s.e.Atom_DB[1].always_run = !s.e.Atom_DB[1].always_run;
@@ -235,7 +262,15 @@ TEST_P(KeptReplaySession, EveryInputEqualsAReplayFromTheFirstSpin) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, KeptReplaySession, ::testing::Values(1u, 2u, 3u, 4u));
+INSTANTIATE_TEST_SUITE_P(Seeds, KeptReplaySession,
+                         ::testing::Values(SessionKind{1u, false}, SessionKind{2u, false}, SessionKind{3u, false},
+                                           SessionKind{4u, false}, SessionKind{5u, true}, SessionKind{6u, true},
+                                           SessionKind{7u, true, false}),
+                         [](const auto& param) {
+                           return "seed" + std::to_string(param.param.seed) +
+                                  (param.param.recordsLeftAlone ? "RecordsLeftAlone" : "") +
+                                  (param.param.shownTexts ? "" : "NoShownTexts");
+                         });
 
 // Long enough for new overall maxima (which start the atoms afresh) and many sparse saved states:
 // stepping back across them must find the atoms' lists as they were.

@@ -9,9 +9,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "stat_server.h"
@@ -22,7 +24,7 @@ using korvex::statd::StatServer;
 
 void check(bool ok, const char* what) {
   if (!ok) {
-    std::fprintf(stderr, "statd socket fuzz: %s\n", what);
+    std::fprintf(stderr, "statd socket fuzz: %s (%s)\n", what, std::strerror(errno));
     std::abort();
   }
 }
@@ -61,13 +63,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string answer;
   char buf[4096];
   for (ssize_t n; (n = ::recv(sock, buf, sizeof buf, 0)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
+  // Closed with a reset: a TIME_WAIT per run would use up the loopback's ephemeral ports within
+  // a minute or two of fuzzing, and connect() would fail for the fuzzer's sake, not the server's.
+  const linger reset{.l_onoff = 1, .l_linger = 0};
+  setsockopt(sock, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   ::close(sock);
   if (!answer.empty()) {
     check(answer.rfind("HTTP/1.1 ", 0) == 0, "an answer that is not HTTP/1.1");
     check(answer.rfind("HTTP/1.1 500", 0) != 0, "a request answered 500");
   }
-  httplib::Client c("127.0.0.1", s.port());
-  c.set_connection_timeout(5);
+  // One kept-alive connection asks whether the server still answers.
+  static httplib::Client c = [&s] {
+    httplib::Client made("127.0.0.1", s.port());
+    made.set_connection_timeout(5);
+    made.set_keep_alive(true);
+    return made;
+  }();
   auto alive = c.Get("/kx/sessions");
   check(alive && alive->status == 200, "the server stopped answering");
   return 0;

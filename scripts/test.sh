@@ -53,7 +53,7 @@ ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L 'engine|report|sta
   -E 'StatdBinary.ASignalDuringStartUpIsNotLost|MonteCarlo.TheReturnPerChipOfARandomRunMatchesTheWheel'
 unset TSAN_OPTIONS
 
-for target in engine replay report statd_routes statd_socket; do
+for target in engine journal replay report statd_routes statd_socket; do
   bash bench/fuzz.sh "$target" "${KORVEX_FUZZ_SECONDS:-12}" build-fuzz
 done
 

@@ -21,11 +21,12 @@ SpinList parseSpinList(std::string_view text) {
       std::size_t j = i;
       while (j < line.size() && line[j] != ',' && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
       const std::string_view word = line.substr(i, j - i);
+      // At most two digits: a longer word is refused before its value could overflow.
       int value = 0;
-      bool ok = word.size() <= 2;
-      for (char c : word) {
-        if (c < '0' || c > '9') ok = false;
-        value = value * 10 + (c - '0');
+      bool ok = !word.empty() && word.size() <= 2;
+      for (std::size_t k = 0; ok && k < word.size(); ++k) {
+        ok = word[k] >= '0' && word[k] <= '9';
+        value = value * 10 + (word[k] - '0');
       }
       if (!ok || value > 36) {
         out.error = "line " + std::to_string(lineNumber) + ": \"" + std::string(word) +

@@ -188,6 +188,8 @@ TEST(SpinList, RefusesAnythingButResultsNamingTheLine) {
       {"1\n2\n-4", "line 3: \"-4\" is not a spin result (a number from 0 to 36)"},
       {"007", "line 1: \"007\" is not a spin result (a number from 0 to 36)"},
       {"5;6", "line 1: \"5;6\" is not a spin result (a number from 0 to 36)"},
+      // Long enough to overflow an int if it were read as a number.
+      {"9 99999999999999999999", "line 1: \"99999999999999999999\" is not a spin result (a number from 0 to 36)"},
   };
   for (const auto& c : cases) {
     const SpinList list = parseSpinList(c.text);

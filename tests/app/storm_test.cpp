@@ -13,7 +13,7 @@
 //
 // A failing storm is shrunk to a shortest failing event list, printed in the fixture format below;
 // saved under fixtures/storm/ it runs with the suite from then on.
-//   KORVEX_STORM_EVENTS=100000 KORVEX_STORM_SEED=7 ./app_tests --gtest_filter='ClickStorm.*'
+//   KORVEX_STORM_EVENTS=1000000 KORVEX_STORM_SEED=7 ./storm_tests --gtest_filter='ClickStorm.*'
 //
 // Fixture format, one event a line ('#' starts a comment):
 //   click NAME FX FY      press and release at a point of the object (FX, FY: fractions of its
@@ -510,7 +510,7 @@ std::size_t envSize(const char* name, std::size_t fallback) {
 
 TEST(ClickStorm, EveryInvariantHoldsThroughASeededStorm) {
   const auto seed = static_cast<std::uint32_t>(envSize("KORVEX_STORM_SEED", 20261213));
-  const std::size_t count = envSize("KORVEX_STORM_EVENTS", 20000);
+  const std::size_t count = envSize("KORVEX_STORM_EVENTS", 100000);
   const std::vector<StormEvent> events = randomEvents(seed, count);
   Storm storm(events);
   const auto fault = storm.run();

@@ -12,6 +12,7 @@
 
 #define KORVEX_FUZZ_ENTRY(t) extern "C" int korvexFuzz_##t(const std::uint8_t* data, std::size_t size);
 KORVEX_FUZZ_ENTRY(engine)
+KORVEX_FUZZ_ENTRY(journal)
 KORVEX_FUZZ_ENTRY(replay)
 KORVEX_FUZZ_ENTRY(report)
 KORVEX_FUZZ_ENTRY(statd_routes)
@@ -45,7 +46,8 @@ TEST_P(FuzzCorpus, EverySeedAndRegressionRunsClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
-                         ::testing::Values(Target{"engine", korvexFuzz_engine}, Target{"replay", korvexFuzz_replay},
+                         ::testing::Values(Target{"engine", korvexFuzz_engine}, Target{"journal", korvexFuzz_journal},
+                                           Target{"replay", korvexFuzz_replay},
                                            Target{"report", korvexFuzz_report},
                                            Target{"statd_routes", korvexFuzz_statd_routes},
                                            Target{"statd_socket", korvexFuzz_statd_socket}),

@@ -2,8 +2,8 @@
 # Builds Korvex and runs every test:
 #   1. the full suite in a normal build with warnings as errors;
 #   2. the full suite again under AddressSanitizer + UndefinedBehaviorSanitizer (leak detection
-#      on), then the clicker's end-to-end test with the sanitizer build of the program under
-#      Xvfb (leak detection off for it);
+#      on), then the end-to-end tests with the sanitizer build of the program under Xvfb (leak
+#      detection off for them);
 #   3. the suites that start threads (engine, report, statd, backtest) under ThreadSanitizer;
 #   4. each libFuzzer target for a short fixed time (bench/fuzz.sh);
 #   5. the Debian package: lintian, and on CI (as root) an install from the package, the programs
@@ -27,19 +27,19 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKORVEX_WERROR=ON -DKORVEX_SANITIZE=ON \
+# Optimised (-O2), as the sanitizers' makers advise: at -O0 the window's end-to-end tests took over
+# 13 minutes and passed their time-outs; at -O2 all of them take about 7.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_WERROR=ON -DKORVEX_SANITIZE=ON \
       -DKORVEX_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 # The storm runs a smaller storm here: the sanitizer build is several times slower.
 # The back-test's large random run (a statistical check, not a memory one) runs in the normal build only.
 KORVEX_STORM_EVENTS=${KORVEX_STORM_EVENTS_ASAN:-5000} ctest --test-dir build-asan --output-on-failure -j "$jobs" \
   -LE e2e -E 'MonteCarlo.TheReturnPerChipOfARandomRunMatchesTheWheel'
-# The clicker's end-to-end test runs the sanitizer build of korvex under Xvfb with ASan and UBSan
-# on; leak detection is off there: allocations made by the X and Mesa libraries it loads are
-# reported from modules already unloaded at exit, which no suppression can name. The window's
-# end-to-end tests take over 13 minutes in this build (two exceed their time-outs): they run in
-# the normal build only.
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L e2e -R ClickerEndToEnd
+# The end-to-end tests run the sanitizer build of korvex under Xvfb with ASan and UBSan on; leak
+# detection is off there: allocations made by the X and Mesa libraries it loads are reported from
+# modules already unloaded at exit, which no suppression can name.
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L e2e
 unset ASAN_OPTIONS LSAN_OPTIONS
 
 # fontconfig (not built with TSan) races inside its own caches: scripts/tsan.supp names it. The

@@ -388,7 +388,14 @@ TEST_F(KorvexWindow, ADenseScreenDoublesTheWindowAndItsPicture) {
   // SDL reads the dots per inch through XRandR, which Xvfb answers with a fixed size: without it,
   // SDL takes the -dpi of the server.
   startProgram({{"SDL_VIDEO_X11_XRANDR", "0"}}, {"-dpi", "192"}, "1600x1000x24");
+  // The window opens at its base size and then doubles; a slow build may be found in between.
+  for (const auto deadline = std::chrono::steady_clock::now() + 20s;
+       window_.width != 1200 && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(100ms);
+    if (const auto found = findWindow(server_->display(), kCaption, 5s)) window_ = *found;
+  }
   ASSERT_EQ(window_.width, 1200) << log();
+  ASSERT_EQ(window_.height, 800) << log();
   ASSERT_TRUE(program_->running()) << log();
   const Image start = screenshot("dense-start");
   EXPECT_GT(agreement(samplesOf(start, "tableAtoms"), 40), 0.85);

@@ -28,7 +28,7 @@ host=x86_64-w64-mingw32
 jobs=${KORVEX_DEPS_JOBS:-2}
 nice=(nice -n 15)
 
-key=$(cat "$0" "$cross_file" "$toolchain_file" | sha256sum | cut -c1-16)
+key=$(cat "$here/$(basename "$0")" "$cross_file" "$toolchain_file" | sha256sum | cut -c1-16)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/korvex/windows-deps
 if [ -n "${KORVEX_WINDOWS_DEPS_PREFIX:-}" ]; then
   prefix=$KORVEX_WINDOWS_DEPS_PREFIX
@@ -236,6 +236,9 @@ build_cairo() {
   # SVG or script surfaces (Korvex draws on image surfaces and writes PNG).
   fetch cairo
   keep_generated_autotools_files
+  # Its warning flags turn on _FORTIFY_SOURCE, whose checked copies MinGW-w64 keeps in libssp:
+  # every program would then have to link that too.
+  sed -i 's/ -Wp,-D_FORTIFY_SOURCE=2//' configure
   "${nice[@]}" ./configure "${configure_args[@]}" --disable-gtk-doc --enable-win32 \
     --enable-win32-font --enable-png --disable-xlib --disable-xlib-xrender --disable-xcb \
     --disable-ft --disable-fc --disable-pdf --disable-ps --disable-svg --disable-script \
@@ -290,7 +293,11 @@ build_glib() {
 }
 
 build_fribidi() {
-  meson_build fribidi -Ddocs=false -Dbin=false -Dtests=false
+  # This version has no options for its command-line programs and tests: their folders are left
+  # out of the top meson.build.
+  fetch fribidi
+  sed -i -E "/^subdir\('(bin|test)'\)/d" meson.build
+  meson_here -Ddocs=false
 }
 
 build_harfbuzz() {
@@ -319,6 +326,10 @@ build_curl() {
     -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF \
     -DUSE_NGHTTP2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_ZLIB=ON -DHTTP_ONLY=ON \
     -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none
+  # Its pkg-config file leaves out CURL_STATICLIB, without which curl.h declares every function
+  # as imported from a DLL, and names zlib by its full path; -lz finds the prefix's copy.
+  sed -i -e '/^Cflags:/ { /-DCURL_STATICLIB/! s/$/ -DCURL_STATICLIB/ }' \
+    -e "s| $prefix/lib/libz.a| -lz|g" "$prefix/lib/pkgconfig/libcurl.pc"
 }
 
 build_sqlite3() {

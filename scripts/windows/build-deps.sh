@@ -9,8 +9,8 @@
 # script and the two cross files (cmake/toolchain-mingw64.cmake, meson-cross-mingw64.txt): a
 # change to any of them builds a new prefix. A finished prefix holds .complete; then the script
 # only prints the prefix's path. Sources and build trees go under windows-deps/work-<key> and are
-# removed once every library is built; after a failure a new run goes on from the library that
-# failed. The path of the prefix is the last line of standard output; progress, timings and
+# removed once every library is built (the build logs are kept in the prefix's .logs); after a
+# failure a new run goes on from the library that failed. The path of the prefix is the last line of standard output; progress, timings and
 # errors go to standard error. Installs the Debian packages it needs (as install-deps.sh does).
 #
 # Rebuild from scratch:  rm -rf "${XDG_CACHE_HOME:-$HOME/.cache}/korvex/windows-deps"
@@ -127,23 +127,28 @@ EOF
 
 # Unpacks a Debian source package (Debian's patches applied) into $work/src/NAME and changes into
 # it. A tree left by an earlier, failed run is unpacked again. The versions the package index
-# lists are tried newest first: a mirror may not serve the newest yet (or any more). Where the
-# mirror serves a version's upstream tarball (.orig) but not Debian's part (.debian.tar or
-# .diff.gz), the upstream tarball is unpacked as it is, without Debian's patches, and the log
-# says so. apt-get has checked each file it fetched against the signed package index.
+# lists are tried newest first: a mirror may not serve the newest yet (or any more). Only when
+# the mirror serves no version whole, but an upstream tarball (.orig) without Debian's part
+# (.debian.tar or .diff.gz), is that tarball unpacked as it is, without Debian's patches; the
+# log says so. apt-get has checked each file it fetched against the signed package index.
 fetch() {
-  local srcpkg=$1 dir=$work/src/$1 version orig
+  local srcpkg=$1 dir=$work/src/$1 version versions orig
+  versions=$(apt-cache showsrc "$srcpkg" | sed -n 's/^Version: //p' | sort -rV | uniq)
   rm -rf "$dir"
   mkdir -p "$dir"
-  for version in $(apt-cache showsrc "$srcpkg" | sed -n 's/^Version: //p' | sort -rV | uniq); do
+  for version in $versions; do
     if (cd "$dir" && apt-get source -qq "$srcpkg=$version"); then
       echo "source: $srcpkg $version"
       cd "$(find "$dir" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
       return 0
     fi
+    rm -rf "${dir:?}"/*
+  done
+  for version in $versions; do
+    (cd "$dir" && apt-get source -qq "$srcpkg=$version") || true
     orig=$(find "$dir" -maxdepth 1 -name "*.orig.tar.*" ! -name "*.asc" | head -n 1)
     if [ -n "$orig" ] && [ "$(find "$dir" -maxdepth 1 -name "*.orig-*.tar.*" | wc -l)" -eq 0 ]; then
-      echo "source: $srcpkg $version: Debian's part is not served; upstream tarball $(basename "$orig") only"
+      echo "source: $srcpkg $version, upstream tarball only (Debian's part is not served)"
       mkdir "$dir/upstream"
       tar -xf "$orig" -C "$dir/upstream"
       cd "$(find "$dir/upstream" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
@@ -391,11 +396,14 @@ for lib in "${libraries[@]}"; do
   ) > "$log" 2>&1
   touch "$prefix/.built/$lib"
   rm -rf "$work/src"
-  say "$(printf '%-10s %4d s' "$lib" $(($(date +%s) - start)))"
+  say "$(printf '%-10s %4d s  %s' "$lib" $(($(date +%s) - start)) "$(sed -n 's/^source: //p' "$log")")"
   current=
 done
 say "$(printf '%-10s %4d s' total $(($(date +%s) - total_start)))"
 
+# The logs stay with the prefix (which Debian versions went in, and how they were configured).
+rm -rf "$prefix/.logs"
+mv "$work/logs" "$prefix/.logs"
 rm -rf "$work"
 date -u +%Y-%m-%dT%H:%M:%SZ > "$prefix/.complete"
 echo "$prefix"

@@ -1,8 +1,6 @@
-// The bankroll view's drawing: figures of the overall combination and the credit graph.
+// The bankroll view: its figures, and the panel and credit graph textures redrawn from their clean
+// copies by the drawing port.
 #include "app/tform1.h"
-#include "render/canvas.h"
-#include "views/bankroll_drawing.h"
-#include "views/bets_drawing.h"
 
 namespace korvex::app {
 
@@ -19,33 +17,9 @@ void TForm1::drawBankrollView() {
   if (clrBitmapBankroll.width > 0) panel.bitmap = clrBitmapBankroll;
   if (clrBitmapGraph.width > 0) graph.bitmap = clrBitmapGraph;
 
-  {
-    render::Canvas canvas(panel.bitmap);
-    views::beginPanelPass(canvas);
-    if (engine.ar_Stat.empty()) {
-      views::drawTitlePage(canvas);
-    } else {
-      const tBets_OVERALL& o = engine.Bets_OVERALL;
-      views::drawBankrollFigures(canvas, {.title = views::bankrollTitle(engine),
-                                          .cre_start = o.cre_start,
-                                          .cre_min = o.cre_min,
-                                          .cre_max = o.cre_max,
-                                          .cre_finish = o.cre_finish,
-                                          .spins = engine.ar_Stat.size()});
-    }
-    canvas.endScene();
-  }
-  if (!engine.ar_Stat.empty()) {
-    const tBets_OVERALL& o = engine.Bets_OVERALL;
-    render::Canvas canvas(graph.bitmap);
-    canvas.beginScene();
-    views::drawCreditGraph(canvas, {.cre_max = o.cre_max,
-                                    .cre_min = o.cre_min,
-                                    .flag_StopWin = engine.flag_StopWin,
-                                    .stop_win = o.stop_win,
-                                    .stop_loss = o.stop_loss,
-                                    .dynamics_ar = o.dynamics_ar});
-    canvas.endScene();
+  if (drawing_ != nullptr) {
+    if (panel.bitmap.width > 0) drawing_->drawBankrollPanel(panel.bitmap, engine);
+    if (!engine.ar_Stat.empty() && graph.bitmap.width > 0) drawing_->drawCreditGraph(graph.bitmap, engine);
   }
   panel.markChanged();
   graph.markChanged();

@@ -9,7 +9,6 @@
 #include <chrono>
 
 #include "app/tform1.h"
-#include "render/canvas.h"
 #include "session/messages.h"
 
 namespace korvex::app {
@@ -57,15 +56,8 @@ void TForm1::paintOcrPanel(std::vector<clicker::PanelText> texts) {
     tex.markChanged();
   }
   ocrPanelTexts = std::move(texts);
-  if (tex.bitmap.width == 0) return;
-  render::Canvas canvas(tex.bitmap);
-  canvas.beginScene();
-  canvas.setFill(0xFF000000);
-  for (const clicker::PanelText& t : ocrPanelTexts) {
-    canvas.setFontSize(t.fontSize);
-    canvas.fillText({t.box[0], t.box[1], t.box[2], t.box[3]}, t.text);
-  }
-  canvas.endScene();
+  if (drawing_ == nullptr || tex.bitmap.width == 0) return;
+  drawing_->drawPanelTexts(tex.bitmap, ocrPanelTexts);
   tex.markChanged();
 }
 

@@ -5,7 +5,6 @@
 
 #include "app/layout.h"
 #include "app/tform1.h"
-#include "render/art.h"
 #include "report/report_form.h"
 #include "report/session_id.h"
 #include "session/messages.h"
@@ -33,11 +32,12 @@ TForm1::TForm1(scene::Runtime& runtime, FormOptions options)
       RSS_host(options.RSS_host.empty() ? report::builtInRssHost() : options.RSS_host),
       rt_(runtime),
       rng_(options.randomSeed ? *options.randomSeed : std::random_device{}()),
-      http_(std::move(options.http)) {
+      http_(std::move(options.http)),
+      drawing_(std::move(options.drawing)) {
   journal_ = std::move(options.journal);
   resume_ = std::move(options.resume);
   buildLayout(rt_.scene);
-  render::paintArt(rt_.scene);  // before Form3DCreate keeps the clean copies of the drawn textures
+  if (drawing_ != nullptr) drawing_->paintArt(rt_.scene);  // before Form3DCreate keeps the clean copies
   wireHandlers();
   rt_.loop.addTimer("Timer_bot_fly", 1000ms, true, [this] { Timer_bot_flyTimer(); });
   mouse_ = std::move(options.mouse);

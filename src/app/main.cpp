@@ -22,6 +22,7 @@
 #include "platform/xdg.h"
 #include "render/art.h"
 #include "render/scene_window.h"
+#include "views/cairo_form_drawing.h"
 #include "report/report_form.h"
 #include "report/server_address.h"
 #include "scene/clock.h"
@@ -157,6 +158,7 @@ int main(int argc, char** argv) {
                 << "Korvex advises as usual, but cannot place bets with the mouse.\n";
     }
     formOptions.http = platform::makeCurlHttp();
+    formOptions.drawing = views::makeCairoFormDrawing();
     formOptions.RSS_host = server.base;
     formOptions.journal = session.journal;
     formOptions.resume = std::move(session.inputs);

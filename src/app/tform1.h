@@ -11,8 +11,8 @@
 //   form_driver.cpp     CALL_OVERALL and the expert review
 //   form_dashboard.cpp  dashboard pages, tiles and switches
 //   form_report.cpp     bot_server
-//   form_bets_view.cpp  the bets view's drawing
-//   form_bankroll_view.cpp  the bankroll view's drawing and credit graph
+//   form_bets_view.cpp  the bets view's panel, drawn through the drawing port (form_drawing.h)
+//   form_bankroll_view.cpp  the bankroll view's figures, panel and credit graph
 //   form_placement.cpp  placing the advice with the clicker
 //   form_calibration.cpp  the clicker's logo cycle, calibration and capture tick
 //   form_mouse_driver.cpp the clicker's click jobs and their 200 ms tick
@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/form_drawing.h"
 #include "app/session_journal.h"
 #include "clicker/calibration.h"
 #include "clicker/chips.h"
@@ -59,6 +60,7 @@ struct FormOptions {
   std::optional<unsigned> randomSeed;  // fixed seed for tests; otherwise std::random_device
   std::shared_ptr<platform::MousePort> mouse = nullptr;  // the clicker's mouse; absent: the clicker stays off
   std::shared_ptr<platform::HttpPort> http = nullptr;  // the report's HTTP port; absent: no report is sent
+  std::shared_ptr<FormDrawing> drawing = nullptr;  // paints the textures; absent: they stay blank (headless)
   std::string RSS_host = {};  // statistics server base address; empty: the built-in one
   std::shared_ptr<SessionJournal> journal = nullptr;  // where inputs are recorded; absent: nowhere
   std::optional<SessionInputs> resume = std::nullopt;  // Form3DCreate starts from these when given
@@ -222,6 +224,8 @@ class TForm1 {
   scene::Timer* botNetTimer_ = nullptr;       // pumps the HTTP port while a post is in flight
   int botPosts_ = 0;                          // posts in flight (a report may run inside another)
   int botReports_ = 0;                        // bot_server calls running
+
+  std::shared_ptr<FormDrawing> drawing_;  // absent: the textures stay blank
 };
 
 }  // namespace korvex::app

@@ -274,4 +274,15 @@ void plotMonteCarlo(const std::string& path, int width, int height, const std::s
   canvas.save(path);
 }
 
+void drawPlot(const PlotRequest& request) {
+  if (const auto* lines = std::get_if<CreditLinesPlot>(&request)) {
+    const PictureFile& p = lines->picture;
+    plotCreditLines(p.path, p.width, p.height, p.title, lines->lines, lines->refs);
+  } else {
+    const auto& run = std::get<MonteCarloPlot>(request);
+    const PictureFile& p = run.picture;
+    plotMonteCarlo(p.path, p.width, p.height, p.title, run.finalCredits, run.checkpoints, run.fan);
+  }
+}
+
 }  // namespace korvex::backtest

@@ -317,27 +317,6 @@ TEST_F(FormFixture, DebugPanelShowsTheCalculationTextOnlyInDebugMode) {
   EXPECT_EQ(obj("txtDebug").text.substr(0, 6), "\xE2\x9D\xA4x2 ") << "the summary line of several atoms";
 }
 
-TEST_F(FormFixture, ThePromptPanelShowsTheCalibrationInstructions) {
-  const scene::Bitmap blank = rt.scene.texture("matOCRplane").bitmap;
-  int changed = -1;
-  // The calibration waits for the first press; look at the panel meanwhile, then close the window.
-  rt.loop.post([&] {
-    ASSERT_FALSE(form.ocrPanelTexts.empty());
-    const auto& box = form.ocrPanelTexts.front().box;
-    const scene::Bitmap& panel = rt.scene.texture("matOCRplane").bitmap;
-    changed = 0;
-    for (int y = static_cast<int>(box[1]); y < static_cast<int>(box[3]) && y < panel.height; ++y) {
-      for (int x = static_cast<int>(box[0]); x < static_cast<int>(box[2]) && x < panel.width; ++x) {
-        const auto i = static_cast<std::size_t>(y * panel.width + x);
-        changed += panel.pixels[i] != blank.pixels[i] ? 1 : 0;
-      }
-    }
-    form.Form3DClose();
-  });
-  click("KXP_logo");
-  EXPECT_GT(changed, 20) << "ink of the first instruction inside its box";
-}
-
 TEST_F(FormFixture, TheLogoShowsItsOwnPictureUntilTheWindowSwitchesTheClickerOff) {
   EXPECT_EQ(obj("KXP_logo").bitmap, kLogoStartPicture);
   EXPECT_NE(obj("KXP_logo").bitmap, "ItemKX:0");

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "app/tform1.h"
+#include "views/cairo_form_drawing.h"
 #include "scene/hit_test.h"
 #include "scene/runtime.h"
 #include "x_session.h"
@@ -107,7 +108,7 @@ class KorvexWindow : public ::testing::Test {
     // The window keeps the scene's 3:2 client area, whatever its scale.
     ASSERT_EQ(window_.width * 400, window_.height * 600) << window_.width << " x " << window_.height;
 
-    form_ = std::make_unique<app::TForm1>(twin_, app::FormOptions{.randomSeed = 7u});
+    form_ = std::make_unique<app::TForm1>(twin_, app::FormOptions{.randomSeed = 7u, .drawing = views::makeCairoFormDrawing()});
     form_->Form3DCreate();
     settle();
   }

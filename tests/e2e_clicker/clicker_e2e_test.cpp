@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "app/tform1.h"
+#include "views/cairo_form_drawing.h"
 #include "clicker/calibration.h"
 #include "clicker/chips.h"
 #include "scene/runtime.h"
@@ -184,7 +185,7 @@ class ClickerEndToEnd : public ::testing::Test {
     ASSERT_EQ(target_.width, layout::kWidth);
     ASSERT_EQ(target_.height, layout::kHeight);
 
-    form_ = std::make_unique<app::TForm1>(twin_, app::FormOptions{.randomSeed = 7u});
+    form_ = std::make_unique<app::TForm1>(twin_, app::FormOptions{.randomSeed = 7u, .drawing = views::makeCairoFormDrawing()});
     form_->Form3DCreate();
     settle();
   }

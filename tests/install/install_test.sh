@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 cmake --install "$build" --prefix "$prefix" > "$tmp/install.log"
 
-for f in bin/korvex bin/korvex-replay bin/korvex-statd bin/korvex-backtest \
+for f in bin/korvex bin/korvex-replay bin/korvex-statd bin/korvex-backtest libexec/korvex/korvex-backtest-plot \
          share/applications/korvex.desktop \
          share/icons/hicolor/scalable/apps/korvex.svg \
          share/icons/hicolor/48x48/apps/korvex.png share/icons/hicolor/256x256/apps/korvex.png \
@@ -34,10 +34,19 @@ done
 zcat "$prefix/share/man/man1/korvex-replay.1.gz" | grep -q '^\.SH COMMANDS' || fail "korvex-replay's manual page"
 
 # Nothing points back into the build tree.
-for b in korvex korvex-replay korvex-statd korvex-backtest; do
-  if readelf -d "$prefix/bin/$b" | grep -q 'RPATH\|RUNPATH'; then fail "$b carries a run path"; fi
-  if ldd "$prefix/bin/$b" | grep -q "$build"; then fail "$b loads a library from the build tree"; fi
+for b in bin/korvex bin/korvex-replay bin/korvex-statd bin/korvex-backtest libexec/korvex/korvex-backtest-plot; do
+  if readelf -d "$prefix/$b" | grep -q 'RPATH\|RUNPATH'; then fail "$b carries a run path"; fi
+  if ldd "$prefix/$b" | grep -q "$build"; then fail "$b loads a library from the build tree"; fi
 done
+
+# Only what draws loads a drawing library: the replay and the back-test run without any.
+drawing='libcairo|libpango|libSDL2|libGL|libEGL|libepoxy|libX11|libxcb|libfontconfig|libfreetype'
+for b in korvex-replay korvex-backtest korvex-statd; do
+  if ldd "$prefix/bin/$b" | grep -Eq "$drawing"; then
+    fail "$b loads drawing libraries: $(ldd "$prefix/bin/$b" | grep -Eo "$drawing" | sort -u | tr '\n' ' ')"
+  fi
+done
+ldd "$prefix/bin/korvex" | grep -Eq 'libcairo' || fail "korvex does not load Cairo (the check above would see nothing)"
 
 mkdir -p "$tmp/home" "$tmp/cwd"
 cd "$tmp/cwd"
@@ -48,6 +57,8 @@ version=$("$prefix/bin/korvex" --version) || fail "korvex --version"
 "$prefix/bin/korvex-statd" --version | grep -q '^korvex-statd ' || fail "korvex-statd --version"
 printf '17\n5\n17\n' > "$tmp/h.txt"
 "$prefix/bin/korvex-backtest" "$tmp/h.txt" | grep -q '^total ' || fail "the installed korvex-backtest"
+"$prefix/bin/korvex-backtest" "$tmp/h.txt" --plot "$tmp/h.png" > /dev/null || fail "the installed back-test's plot"
+[ "$(head -c 8 "$tmp/h.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the plot is not a PNG"
 final=$("$prefix/bin/korvex-replay" --final < "$fixtures/four_by_four.txt")
 grep -q '"spins":\[17,5,17,34,2,34,25,17\]' <<< "$final" || fail "the installed korvex-replay: $final"
 grep -q '"nums":\[17,25,34\]' <<< "$final" || fail "the installed korvex-replay's advice: $final"

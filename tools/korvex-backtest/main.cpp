@@ -17,7 +17,7 @@
 
 #include "backtest/figures.h"
 #include "backtest/monte_carlo.h"
-#include "backtest/plot.h"
+#include "backtest/plot_request.h"
 #include "backtest/session_play.h"
 #include "backtest/spin_history.h"
 
@@ -264,7 +264,7 @@ int backtestFiles(const Options& o) {
     }
   }
   if (!o.plot.empty()) {
-    plotCreditLines(o.plot, 1000, 600, "Credit following the advice", lines, {o.play.stopWin * 1000});
+    drawWithPlotter(CreditLinesPlot{{o.plot, 1000, 600, "Credit following the advice"}, lines, {o.play.stopWin * 1000}});
   }
   return 0;
 }
@@ -308,10 +308,9 @@ void plotRun(const MonteCarloPart& run, const Options& o) {
   if (o.plot.empty()) return;
   std::vector<std::int64_t> finals;
   for (const auto& [index, f] : run.sessions) finals.push_back(f.finalCredit());
-  plotMonteCarlo(o.plot, 1200, 520,
-                 "Monte-Carlo: " + std::to_string(run.plan.sessions) + " sessions of " + std::to_string(run.plan.spins) +
-                     " random spins",
-                 finals, fanCheckpoints(run.plan.spins), run.fan);
+  const std::string title = "Monte-Carlo: " + std::to_string(run.plan.sessions) + " sessions of " +
+                            std::to_string(run.plan.spins) + " random spins";
+  drawWithPlotter(MonteCarloPlot{{o.plot, 1200, 520, title}, finals, fanCheckpoints(run.plan.spins), run.fan});
 }
 
 int monteCarlo(const Options& o) {

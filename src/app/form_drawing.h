@@ -1,0 +1,35 @@
+// The window object's drawing port: what paints the art into a freshly built scene and redraws the
+// textures of the bets and bankroll views and the clicker's prompt panel. The program passes the
+// Cairo drawing (views/cairo_form_drawing.h). A session without one (korvex-replay, the back-test,
+// most tests) keeps every texture blank and links no drawing library; what it computes is the same.
+#pragma once
+
+#include <vector>
+
+#include "clicker/calibration.h"
+#include "engine/engine.h"
+#include "scene/materials.h"
+#include "scene/scene.h"
+
+namespace korvex::app {
+
+class FormDrawing {
+ public:
+  virtual ~FormDrawing() = default;
+
+  // Every texture material's picture and every bitmap of the image store, once, before the
+  // window object keeps the clean copies of its panels.
+  virtual void paintArt(scene::Scene& scene) = 0;
+
+  // Each draws onto a panel already wiped to its clean copy.
+  // The bets view: the title page before the first spin, the "no current bets" line, or the list.
+  virtual void drawBetsPanel(scene::Bitmap& panel, const Engine& engine) = 0;
+  // The bankroll view's figures page (the title page before the first spin).
+  virtual void drawBankrollPanel(scene::Bitmap& panel, const Engine& engine) = 0;
+  // The credit graph on the transparent layer in front of the figures; called once spins are in.
+  virtual void drawCreditGraph(scene::Bitmap& graph, const Engine& engine) = 0;
+  // The clicker's prompt panel: instructions or the coordinate table.
+  virtual void drawPanelTexts(scene::Bitmap& panel, const std::vector<clicker::PanelText>& texts) = 0;
+};
+
+}  // namespace korvex::app

@@ -13,14 +13,27 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each stage's time goes to standard error as it ends, and all of them are listed at the end.
+stage_started=$SECONDS
+stage_times=()
+stage_done() {
+  stage_times+=("$(printf '%-44s %5d s' "$1" $((SECONDS - stage_started)))")
+  echo "test.sh: $1 took $((SECONDS - stage_started)) s" >&2
+  stage_started=$SECONDS
+}
+trap 'printf "test.sh: stage times (%d s in all)\n" "$SECONDS" >&2; printf "  %s\n" "${stage_times[@]}" >&2' EXIT
+
 bash scripts/install-deps.sh
+stage_done "installing the build's packages"
 
 jobs=$(nproc)
 here=$(pwd)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_WERROR=ON
 cmake --build build -j "$jobs"
+stage_done "normal build"
 ctest --test-dir build --output-on-failure -j "$jobs"
+stage_done "normal build's tests"
 
 # Sanitizers stop at the first report; leaks kept by the system libraries' caches are listed in
 # scripts/lsan.supp.
@@ -32,6 +45,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_WERROR=ON -DKORVEX_SANITIZE=ON \
       -DKORVEX_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs"
+stage_done "ASan+UBSan build"
 # The storm runs a smaller storm here: the sanitizer build is several times slower.
 # The back-test's large random run (a statistical check, not a memory one) runs in the normal build only.
 KORVEX_STORM_EVENTS=${KORVEX_STORM_EVENTS_ASAN:-5000} ctest --test-dir build-asan --output-on-failure -j "$jobs" \
@@ -39,7 +53,9 @@ KORVEX_STORM_EVENTS=${KORVEX_STORM_EVENTS_ASAN:-5000} ctest --test-dir build-asa
 # The end-to-end tests run the sanitizer build of korvex under Xvfb with ASan and UBSan on; leak
 # detection is off there: allocations made by the X and Mesa libraries it loads are reported from
 # modules already unloaded at exit, which no suppression can name.
+stage_done "ASan+UBSan tests"
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L e2e
+stage_done "ASan+UBSan end-to-end tests under Xvfb"
 unset ASAN_OPTIONS LSAN_OPTIONS
 
 # fontconfig (not built with TSan) races inside its own caches: scripts/tsan.supp names it. The
@@ -49,13 +65,16 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_TSAN=ON -DKORVEX_BUILD_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target engine_tests report_tests statd_tests korvex-statd backtest_tests \
   korvex-backtest
+stage_done "TSan build"
 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L 'engine|report|statd|backtest' \
   -E 'StatdBinary.ASignalDuringStartUpIsNotLost|MonteCarlo.TheReturnPerChipOfARandomRunMatchesTheWheel'
 unset TSAN_OPTIONS
+stage_done "TSan tests"
 
 for target in engine journal replay report statd_routes statd_socket; do
   bash bench/fuzz.sh "$target" "${KORVEX_FUZZ_SECONDS:-12}" build-fuzz
 done
+stage_done "fuzz build and runs"
 
 # The Debian package: lintian, and on CI (as root) an install from the package, the programs run
 # from the system path, and the removal.
@@ -64,6 +83,7 @@ if [ "${CI:-}" = true ] || [ "$(id -u)" -eq 0 ]; then
 else
   bash scripts/check-package.sh build
 fi
+stage_done "Debian package"
 
 # The Windows mouse port, compiled with mingw-w64 on every run so it cannot rot.
 x86_64-w64-mingw32-g++-posix -std=c++20 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror -Isrc \

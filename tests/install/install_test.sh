@@ -39,14 +39,17 @@ for b in bin/korvex bin/korvex-replay bin/korvex-statd bin/korvex-backtest libex
   if ldd "$prefix/$b" | grep -q "$build"; then fail "$b loads a library from the build tree"; fi
 done
 
-# Only what draws loads a drawing library: the replay and the back-test run without any.
+# Only what draws loads a drawing library: the replay and the back-test run without any. (ldd's
+# list is read whole first: grep -q leaving a pipe early would fail it under pipefail.)
 drawing='libcairo|libpango|libSDL2|libGL|libEGL|libepoxy|libX11|libxcb|libfontconfig|libfreetype'
 for b in korvex-replay korvex-backtest korvex-statd; do
-  if ldd "$prefix/bin/$b" | grep -Eq "$drawing"; then
-    fail "$b loads drawing libraries: $(ldd "$prefix/bin/$b" | grep -Eo "$drawing" | sort -u | tr '\n' ' ')"
+  loaded=$(ldd "$prefix/bin/$b")
+  if grep -Eq "$drawing" <<< "$loaded"; then
+    fail "$b loads drawing libraries: $(grep -Eo "$drawing" <<< "$loaded" | sort -u | tr '\n' ' ')"
   fi
 done
-ldd "$prefix/bin/korvex" | grep -Eq 'libcairo' || fail "korvex does not load Cairo (the check above would see nothing)"
+loaded=$(ldd "$prefix/bin/korvex")
+grep -q 'libcairo' <<< "$loaded" || fail "korvex does not load Cairo (the check above would see nothing)"
 
 mkdir -p "$tmp/home" "$tmp/cwd"
 cd "$tmp/cwd"

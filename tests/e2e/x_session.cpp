@@ -154,14 +154,17 @@ Child::~Child() {
   if (pid_ > 0) stop(std::chrono::milliseconds(2000));
 }
 
-StatdServer::StatdServer(const std::string& binary, const std::string& dir) {
+StatdServer::StatdServer(const std::string& binary, const std::string& dir, const std::vector<std::string>& launcher,
+                         const std::map<std::string, std::string>& env, std::chrono::milliseconds startLimit) {
   // A fresh database, and no log of an earlier run to read a stale port from.
   for (const char* file : {"/statd.log", "/statd.db", "/statd.db-wal", "/statd.db-shm"}) std::remove((dir + file).c_str());
-  child_ = std::make_unique<Child>(binary, std::vector<std::string>{"--port", "0", "--db", dir + "/statd.db"}, ":0",
-                                   dir + "/statd.log");
+  std::vector<std::string> args(launcher.empty() ? launcher.begin() : launcher.begin() + 1, launcher.end());
+  if (!launcher.empty()) args.push_back(binary);
+  args.insert(args.end(), {"--port", "0", "--db", dir + "/statd.db"});
+  child_ = std::make_unique<Child>(launcher.empty() ? binary : launcher.front(), args, ":0", dir + "/statd.log", env);
   // It names the port it took on its first line: "korvex-statd: listening on http://127.0.0.1:N, …".
   const std::string marker = "listening on http://127.0.0.1:";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + startLimit;
   while (port_ == 0 && std::chrono::steady_clock::now() < deadline) {
     std::ifstream log(dir + "/statd.log");
     const std::string text((std::istreambuf_iterator<char>(log)), {});

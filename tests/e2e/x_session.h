@@ -61,10 +61,14 @@ class Child {
 };
 
 // A korvex-statd of the test's own on a free loopback port (the player's default port is never
-// used), its database and log in `dir`. Throws std::runtime_error when it does not start.
+// used), its database and log in `dir`. Throws std::runtime_error when it does not start within
+// `startLimit`. `launcher`: the program that runs `binary` with its arguments (Wine, for the
+// Windows build) and its environment; empty to run `binary` itself.
 class StatdServer {
  public:
-  StatdServer(const std::string& binary, const std::string& dir);
+  StatdServer(const std::string& binary, const std::string& dir, const std::vector<std::string>& launcher = {},
+              const std::map<std::string, std::string>& env = {},
+              std::chrono::milliseconds startLimit = std::chrono::seconds(10));
   int port() const { return port_; }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 

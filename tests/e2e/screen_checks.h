@@ -1,0 +1,33 @@
+// Checks of a window's screenshot against the headless twin of the program: colours, and the
+// pixels where an object is the front one compared with its texture there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scene/runtime.h"
+#include "x_session.h"
+
+namespace korvex::e2e {
+
+bool near(Rgb a, Rgb b, int tolerance);
+Rgb fromArgb(std::uint32_t argb);
+// True when `c` is `colour` at 45 % to 100 % strength over black, as antialiased text shows.
+bool shadeOf(Rgb c, Rgb colour);
+bool greenish(Rgb c);
+
+struct Sample {
+  Rgb seen;
+  Rgb expected;
+};
+
+// Share of samples whose seen colour is within `tolerance` of the expected one.
+double agreement(const std::vector<Sample>& samples, int tolerance);
+
+// Screenshot pixels (every second one) where `object` is the front hit-testable object of the
+// twin, with the colour its texture has there (a 3 × 3 texel average). `scale`: window pixels
+// per client unit.
+std::vector<Sample> samplesOf(const scene::Runtime& twin, const Image& image, float scale, const std::string& object);
+
+}  // namespace korvex::e2e

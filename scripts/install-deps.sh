@@ -12,6 +12,7 @@ packages=(
   libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
   librsvg2-bin dpkg-dev file lintian jq
   clang-14 libclang-rt-14-dev libclang-common-14-dev iproute2
+  wine wine64 fonts-wine python3
 )
 
 missing=()

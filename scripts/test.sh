@@ -8,7 +8,11 @@
 #   4. each libFuzzer target for a short fixed time (bench/fuzz.sh);
 #   5. the Debian package: lintian, and on CI (as root) an install from the package, the programs
 #      run from the system path, and the removal;
-#   6. the Windows mouse port compiled with mingw-w64.
+#   6. the Windows build: the zip (scripts/windows/build.sh) and its tests under Wine
+#      (scripts/windows/test.sh). Its libraries are cross-built once and cached
+#      (scripts/windows/build-deps.sh, about 20 minutes); when they are not cached yet, that build
+#      starts at once in the background at the lowest priority, so it uses what the stages before
+#      leave of the processors.
 # KORVEX_FUZZ_SECONDS (default 12) sets the time per fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,10 +25,21 @@ stage_done() {
   echo "test.sh: $1 took $((SECONDS - stage_started)) s" >&2
   stage_started=$SECONDS
 }
-trap 'printf "test.sh: stage times (%d s in all)\n" "$SECONDS" >&2; printf "  %s\n" "${stage_times[@]}" >&2' EXIT
+deps_pid=
+at_exit() {
+  # A failed run leaves no background build behind (a new run goes on from where it stopped).
+  [ -n "$deps_pid" ] && kill -- "-$deps_pid" 2> /dev/null
+  printf "test.sh: stage times (%d s in all)\n" "$SECONDS" >&2
+  printf "  %s\n" "${stage_times[@]}" >&2
+}
+trap at_exit EXIT
 
 bash scripts/install-deps.sh
 stage_done "installing the build's packages"
+
+deps_log=$(mktemp)
+setsid nice -n 19 bash scripts/windows/build-deps.sh > "$deps_log.out" 2> "$deps_log" &
+deps_pid=$!
 
 jobs=$(nproc)
 here=$(pwd)
@@ -85,6 +100,17 @@ else
 fi
 stage_done "Debian package"
 
-# The Windows mouse port, compiled with mingw-w64 on every run so it cannot rot.
-x86_64-w64-mingw32-g++-posix -std=c++20 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror -Isrc \
-  -c src/platform/mouse_win32.cpp -o /dev/null
+# The Windows build: its libraries (started at the beginning), the zip, and the tests under Wine.
+if ! wait "$deps_pid"; then
+  echo "test.sh: the Windows libraries did not build:" >&2
+  cat "$deps_log" >&2
+  exit 1
+fi
+grep -E '^build-deps: .* s( |$)' "$deps_log" >&2 || true
+rm -f "$deps_log" "$deps_log.out"
+deps_pid=
+stage_done "Windows libraries (rest of the background build)"
+zip=$(bash scripts/windows/build.sh | tail -n 1)
+stage_done "Windows build and zip"
+bash scripts/windows/test.sh "$zip" build
+stage_done "Windows tests under Wine"

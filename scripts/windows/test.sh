@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Tests the Windows zip under Wine, against the Linux build of the same sources:
+#   1. korvex-replay.exe's output is byte-identical to the Linux korvex-replay's, on the test
+#      fixtures and on a long random session (spins, undo, tiles, expert, switches, views, new
+#      game), every state and --final;
+#   2. the Wine tests of the Linux build (label wine, tests/windows): korvex.exe's window on a
+#      private Xvfb, clicked and reporting to a Linux korvex-statd, and korvex-statd.exe storing the
+#      Linux korvex's reports.
+#   bash scripts/windows/test.sh ZIP LINUX_BUILD_DIR
+# Installs Wine when it is missing. Everything Wine writes goes to a temporary prefix.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+zip=$(realpath "$1")
+build=$(realpath "$2")
+
+say() { echo "windows test: $*" >&2; }
+
+missing=()
+for p in wine wine64 fonts-wine; do
+  dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  say "installing ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+work=$(mktemp -d)
+export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+cleanup() {
+  wineserver -k 2> /dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+(cd "$work" && cmake -E tar xf "$zip")
+dist=$work/korvex
+[ -f "$dist/korvex.exe" ] || { say "FAILED: the zip holds no korvex/korvex.exe"; exit 1; }
+
+started=$SECONDS
+timeout 300 "$wine" wineboot --init > /dev/null 2>&1
+say "Wine prefix made in $((SECONDS - started)) s"
+
+# --- 1. korvex-replay.exe against korvex-replay ---------------------------------------------------
+# A long random session from a fixed seed: mostly spins, with every other command mixed in.
+python3 - > "$work/random-session.txt" << 'EOF'
+import random
+rng = random.Random(20211704)
+commands = ["undo", "new", "expert", "debug", "angry", "view spins", "view bets", "view bankroll", "view atoms"]
+commands += ["tile %d" % k for k in range(1, 13)] + ["stopwin 2", "stopwin 4", "stopwin 10"]
+for _ in range(3000):
+    r = rng.random()
+    print("spin %d" % rng.randrange(37) if r < 0.85 else rng.choice(commands))
+EOF
+
+compared=0
+for script in "$root"/tests/app/fixtures/*.txt "$work/random-session.txt"; do
+  for options in "" "--final"; do
+    # shellcheck disable=SC2086 # options is one word or none
+    "$build/tools/korvex-replay" $options < "$script" > "$work/linux.out"
+    # shellcheck disable=SC2086
+    timeout 600 "$wine" "$dist/korvex-replay.exe" $options < "$script" > "$work/windows.out"
+    if ! cmp -s "$work/linux.out" "$work/windows.out"; then
+      say "FAILED: korvex-replay.exe $options differs from korvex-replay on $(basename "$script"):"
+      diff "$work/linux.out" "$work/windows.out" | head -n 20 >&2
+      exit 1
+    fi
+    compared=$((compared + 1))
+    say "korvex-replay.exe $options on $(basename "$script"): $(wc -l < "$work/linux.out") lines, $(wc -c < "$work/linux.out") bytes, identical"
+  done
+done
+say "$compared replay outputs identical"
+
+# --- 2. the windows and the servers under Wine ----------------------------------------------------
+KORVEX_WINDOWS_DIST=$dist KORVEX_WINE=$wine ctest --test-dir "$build" --output-on-failure -L wine

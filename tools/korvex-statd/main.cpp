@@ -6,7 +6,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <pthread.h>
@@ -16,6 +15,7 @@
 
 #include "platform/xdg.h"
 #include "stat_server.h"
+#include "utc_time.h"
 
 namespace {
 
@@ -49,12 +49,8 @@ int usage(const std::string& why) {
 
 // The start of a log line: the time in UTC, then the program's name.
 std::ostream& log() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char stamp[32] = {};
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return std::cerr << stamp << " korvex-statd: ";
+  return std::cerr << korvex::statd::utcText(std::chrono::system_clock::now(), korvex::statd::UtcPrecision::Seconds)
+                   << " korvex-statd: ";
 }
 
 }  // namespace

@@ -28,10 +28,12 @@ inline constexpr Socket kNoSocket = -1;
 // second server would share the port), SO_EXCLUSIVEADDRUSE on Windows (where SO_REUSEADDR would
 // let another process take the port over). Returns the socket and sets `boundPort` to the port
 // it got; on failure returns kNoSocket with errno set (EADDRINUSE when the port is taken).
+// Called once by Server::bind().
 Socket listenOn(const std::string& host, int port, int& boundPort);
 
 // The next connection on a listening socket, non-blocking and with TCP_NODELAY; kNoSocket when
-// there is none (the client gave up already, or no descriptor is free for a moment).
+// there is none (the client gave up already, or no descriptor is free for a moment). Called by the
+// accept loop (Server::run()) each time a wait saw the listening socket readable.
 Socket acceptClient(Socket listener);
 
 // What a wait saw on one socket, as bits.
@@ -47,13 +49,17 @@ struct Watch {
 
 // Waits at most `timeoutMs` for anything on the first `count` (at most kMaxWatches) of `watches`.
 // Returns how many saw something, 0 after the time-out, -1 on a failure (see lastFailure()).
+// Called by the accept loop (the listening socket and the wake pair, a second at a time) and by
+// the workers before every read and every write that found no room (a connection, and the wake
+// pair while the connection is idle between requests), at most a second at a time.
 inline constexpr std::size_t kMaxWatches = 2;
 int waitAny(Watch* watches, std::size_t count, int timeoutMs);
 
-// Reads what is there, at most `size` bytes: the number read, 0 when the peer has closed its end,
-// -1 on a failure (see lastFailure()).
+// Called by the workers once a wait saw their connection ready: reads what is there, at most `size`
+// bytes: the number read, 0 when the peer has closed its end, -1 on a failure (see lastFailure()).
 std::ptrdiff_t receiveSome(Socket s, char* into, std::size_t size);
-// Writes what fits, at most `size` bytes: the number written or -1 on a failure.
+// Called by the workers to write an answer: writes what fits, at most `size` bytes: the number
+// written or -1 on a failure.
 std::ptrdiff_t sendSome(Socket s, const char* data, std::size_t size);
 
 enum class Failure {
@@ -61,9 +67,10 @@ enum class Failure {
   WouldBlock,   // nothing to read, or no room to write, yet
   Other,
 };
-// Why the last call above failed, on this thread.
+// Why the last call above failed, on this thread; asked right after the failure.
 Failure lastFailure();
 
+// Called by the workers when a connection ends and by the server when it stops.
 void closeSocket(Socket s);
 
 // Two connected ends: once wake() has written to `waker`, `waiter` is readable for good (nothing
@@ -72,10 +79,12 @@ struct WakePair {
   Socket waiter = kNoSocket;
   Socket waker = kNoSocket;
 };
-// Throws std::runtime_error when the system cannot make one.
+// Made by the Server's constructor; throws std::runtime_error when the system cannot make one.
 WakePair makeWakePair();
-// Any thread, any number of times; never blocks (when the pair is full it is awake already).
+// Called by Server::stop(): any thread, any number of times; never blocks (when the pair is full
+// it is awake already).
 void wake(const WakePair& pair);
+// Called by the Server's destructor.
 void closeWakePair(WakePair& pair);
 
 }  // namespace korvex::statd::net

@@ -8,7 +8,8 @@
 #   4. each libFuzzer target for a short fixed time (bench/fuzz.sh);
 #   5. the Debian package: lintian, and on CI (as root) an install from the package, the programs
 #      run from the system path, and the removal;
-#   6. the Windows mouse port compiled with mingw-w64.
+#   6. the Windows mouse port, and korvex-statd's Windows sockets and stop requests with the files
+#      that use them, compiled with mingw-w64.
 # KORVEX_FUZZ_SECONDS (default 12) sets the time per fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -88,3 +89,9 @@ stage_done "Debian package"
 # The Windows mouse port, compiled with mingw-w64 on every run so it cannot rot.
 x86_64-w64-mingw32-g++-posix -std=c++20 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror -Isrc \
   -c src/platform/mouse_win32.cpp -o /dev/null
+# korvex-statd's Windows files, checked the same way (syntax only: the Windows SQLite to link with
+# comes from scripts/windows/build-deps.sh).
+for f in socket_system_win32.cpp stop_requests_win32.cpp http_server.cpp main.cpp; do
+  x86_64-w64-mingw32-g++-posix -std=c++20 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion \
+    -Werror -Isrc -Itools/korvex-statd -DKORVEX_VERSION='"0"' -fsyntax-only "tools/korvex-statd/$f"
+done

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -18,6 +20,7 @@
 
 #include "stat_server.h"
 #include "statd_support.h"
+#include "utc_time.h"
 
 namespace korvex::statd {
 namespace {
@@ -228,6 +231,39 @@ TEST(StatdStore, ReopeningTheFileKeepsEveryReport) {
   ReportStore again(db);
   EXPECT_EQ(again.count(), 1);
   EXPECT_THROW(ReportStore("/nonexistent-dir/x.db"), std::runtime_error);
+}
+
+// The UTC text of the database's received_at and of the log lines, against literal dates (leap
+// days, the last millisecond of a year, a time before 1970) and against the C library's gmtime_r.
+TEST(StatdTime, UtcTextIsTheIsoDateAndTimeOfTheInstant) {
+  using namespace std::chrono;
+  struct Case {
+    long long ms;  // since 1970-01-01T00:00:00Z
+    const char* seconds;
+    const char* millis;
+  };
+  const Case cases[] = {
+      {0, "1970-01-01T00:00:00Z", "1970-01-01T00:00:00.000Z"},
+      {951868799999, "2000-02-29T23:59:59Z", "2000-02-29T23:59:59.999Z"},
+      {1618650303042, "2021-04-17T09:05:03Z", "2021-04-17T09:05:03.042Z"},
+      {1703980800000 + 86399999, "2023-12-31T23:59:59Z", "2023-12-31T23:59:59.999Z"},
+      {1709164800000 + 43200500, "2024-02-29T12:00:00Z", "2024-02-29T12:00:00.500Z"},
+      {-1, "1969-12-31T23:59:59Z", "1969-12-31T23:59:59.999Z"},
+  };
+  for (const Case& c : cases) {
+    const system_clock::time_point t{milliseconds(c.ms)};
+    EXPECT_EQ(utcText(t, UtcPrecision::Seconds), c.seconds) << c.ms;
+    EXPECT_EQ(utcText(t, UtcPrecision::Milliseconds), c.millis) << c.ms;
+  }
+  // Every 9973 seconds and 7 ms over about 60 years, beside gmtime_r and strftime.
+  for (long long ms = 0; ms < 1'900'000'000'000LL; ms += 9'973'007) {
+    const std::time_t secs = static_cast<std::time_t>(ms / 1000);
+    std::tm parts{};
+    ASSERT_NE(gmtime_r(&secs, &parts), nullptr);
+    char expected[32] = {};
+    std::strftime(expected, sizeof expected, "%Y-%m-%dT%H:%M:%SZ", &parts);
+    ASSERT_EQ(utcText(system_clock::time_point{milliseconds(ms)}, UtcPrecision::Seconds), expected) << ms;
+  }
 }
 
 // The real binary: answers, then stops on SIGTERM with exit code 0 and the report on disk.

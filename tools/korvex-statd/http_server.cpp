@@ -2,19 +2,11 @@
 // the accept loop and the workers · one connection, one request · answers.
 #include "http_server.h"
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 
 namespace korvex::statd::http {
 
@@ -53,53 +45,56 @@ const char* reason(int status) {
 
 enum class Io { Ok, Closed, TimedOut, Stopped, Failed };
 
-// Waits until fd is ready for `events` or the deadline passes; the wake pipe ends the wait when
-// `stoppable` (a connection idle between requests gives way to a stop; one mid-request does not).
-Io waitFor(int fd, short events, Clock::time_point deadline, int wakeFd, bool stoppable) {
+// Waits until `s` is ready for `wanted` (net::kReadable or net::kWritable) or the deadline
+// passes; the wake pair ends the wait when `stoppable` (a connection idle between requests gives
+// way to a stop; one mid-request does not).
+Io waitFor(net::Socket s, short wanted, Clock::time_point deadline, net::Socket wakeWaiter, bool stoppable) {
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return Io::TimedOut;
-    pollfd p[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
-    const int n = ::poll(p, stoppable ? 2 : 1, static_cast<int>(std::min<long long>(left, 1000)));
+    net::Watch w[2] = {{s, wanted}, {wakeWaiter, net::kReadable}};
+    const int n = net::waitAny(w, stoppable ? 2 : 1, static_cast<int>(std::min<long long>(left, 1000)));
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (net::lastFailure() == net::Failure::Interrupted) continue;
       return Io::Failed;
     }
-    if (stoppable && (p[1].revents & POLLIN) != 0) return Io::Stopped;
-    if (p[0].revents != 0) return Io::Ok;
+    if (stoppable && (w[1].seen & net::kReadable) != 0) return Io::Stopped;
+    if (w[0].seen != 0) return Io::Ok;
   }
 }
 
 // Reads what is there (at least one byte) into `buffer`.
-Io readSome(int fd, std::string& buffer, Clock::time_point deadline, int wakeFd, bool stoppable) {
-  const Io ready = waitFor(fd, POLLIN, deadline, wakeFd, stoppable);
+Io readSome(net::Socket s, std::string& buffer, Clock::time_point deadline, net::Socket wakeWaiter, bool stoppable) {
+  const Io ready = waitFor(s, net::kReadable, deadline, wakeWaiter, stoppable);
   if (ready != Io::Ok) return ready;
   char chunk[16 * 1024];
   for (;;) {
-    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    const std::ptrdiff_t n = net::receiveSome(s, chunk, sizeof chunk);
     if (n > 0) {
       buffer.append(chunk, static_cast<std::size_t>(n));
       return Io::Ok;
     }
     if (n == 0) return Io::Closed;
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return readSome(fd, buffer, deadline, wakeFd, stoppable);
+    const net::Failure why = net::lastFailure();
+    if (why == net::Failure::Interrupted) continue;
+    if (why == net::Failure::WouldBlock) return readSome(s, buffer, deadline, wakeWaiter, stoppable);
     return Io::Failed;
   }
 }
 
 // Writes all of `data`. A peer that has only shut its sending side still reads: only a failed
 // send ends the answer.
-bool writeAll(int fd, std::string_view data, Clock::time_point deadline) {
+bool writeAll(net::Socket s, std::string_view data, Clock::time_point deadline) {
   while (!data.empty()) {
-    const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    const std::ptrdiff_t n = net::sendSome(s, data.data(), data.size());
     if (n > 0) {
       data.remove_prefix(static_cast<std::size_t>(n));
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (waitFor(fd, POLLOUT, deadline, -1, false) != Io::Ok) return false;
+    const net::Failure why = n < 0 ? net::lastFailure() : net::Failure::Other;
+    if (why == net::Failure::Interrupted) continue;
+    if (why == net::Failure::WouldBlock) {
+      if (waitFor(s, net::kWritable, deadline, net::kNoSocket, false) != Io::Ok) return false;
       continue;
     }
     return false;
@@ -128,15 +123,12 @@ bool Response::hasHeader(std::string_view name) const {
 
 // --- Set-up and bind ---------------------------------------------------------------------------
 
-Server::Server(Limits limits) : limits_(limits), errorPage_(defaultErrorPage) {
-  if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot make a pipe");
-}
+Server::Server(Limits limits) : limits_(limits), errorPage_(defaultErrorPage), wake_(net::makeWakePair()) {}
 
 Server::~Server() {
   stop();
-  if (listenFd_ >= 0) ::close(listenFd_);
-  ::close(wake_[0]);
-  ::close(wake_[1]);
+  if (listen_ != net::kNoSocket) net::closeSocket(listen_);
+  net::closeWakePair(wake_);
 }
 
 void Server::route(std::string method, std::string path, Handler handler) {
@@ -144,114 +136,78 @@ void Server::route(std::string method, std::string path, Handler handler) {
 }
 
 int Server::bind(const std::string& host, int port) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
-  if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || found == nullptr) {
-    errno = EADDRNOTAVAIL;
-    return -1;
-  }
-  int err = EADDRNOTAVAIL;
-  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) {
-      err = errno;
-      continue;
-    }
-    // SO_REUSEADDR only: with SO_REUSEPORT a second server on the same port would start
-    // "listening" too and the kernel would split the reports between two databases.
-    int yes = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    // The system's full backlog (net.core.somaxconn): a burst of clients must not overflow it.
-    if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0) {
-      sockaddr_storage bound{};
-      socklen_t len = sizeof bound;
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
-      const int got = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
-                                                  : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
-      ::freeaddrinfo(found);
-      listenFd_ = fd;
-      return got;
-    }
-    err = errno;
-    ::close(fd);
-  }
-  ::freeaddrinfo(found);
-  errno = err;
-  return -1;
+  int bound = -1;
+  const net::Socket s = net::listenOn(host, port, bound);
+  if (s == net::kNoSocket) return -1;
+  listen_ = s;
+  return bound;
 }
 
 // --- The accept loop and the workers ----------------------------------------------------------
 
 void Server::stop() {
   stopping_ = true;
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = ::write(wake_[1], &byte, 1);  // full pipe: already woken
+  net::wake(wake_);
 }
 
 void Server::run() {
-  if (listenFd_ < 0) throw std::runtime_error("the server is not bound");
+  if (listen_ == net::kNoSocket) throw std::runtime_error("the server is not bound");
   if (stopping_) return;
   running_ = true;
   for (int i = 0; i < limits_.workers; ++i) workers_.emplace_back([this] { workerLoop(); });
   while (!stopping_) {
-    pollfd p[2] = {{listenFd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    const int n = ::poll(p, 2, 1000);
-    if (n < 0 && errno != EINTR) break;
-    if (stopping_ || (p[1].revents & POLLIN) != 0) break;
-    if ((p[0].revents & POLLIN) == 0) continue;
-    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) continue;  // the client gave up already, or out of descriptors for a moment
-    int yes = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    net::Watch w[2] = {{listen_, net::kReadable}, {wake_.waiter, net::kReadable}};
+    const int n = net::waitAny(w, 2, 1000);
+    if (n < 0 && net::lastFailure() != net::Failure::Interrupted) break;
+    if (stopping_ || (w[1].seen & net::kReadable) != 0) break;
+    if ((w[0].seen & net::kReadable) == 0) continue;
+    const net::Socket s = net::acceptClient(listen_);
+    if (s == net::kNoSocket) continue;  // the client gave up already, or out of descriptors for a moment
     {
       std::lock_guard<std::mutex> lock(m_);
-      pending_.push_back(fd);
+      pending_.push_back(s);
     }
     cv_.notify_one();
   }
   // No new connections; the workers finish the requests in hand and close idle connections.
-  ::close(listenFd_);
-  listenFd_ = -1;
+  net::closeSocket(listen_);
+  listen_ = net::kNoSocket;
   cv_.notify_all();
   for (auto& w : workers_) w.join();
   workers_.clear();
-  for (int fd : pending_) ::close(fd);
+  for (net::Socket s : pending_) net::closeSocket(s);
   pending_.clear();
   running_ = false;
 }
 
 void Server::workerLoop() {
   for (;;) {
-    int fd = -1;
+    net::Socket s = net::kNoSocket;
     {
       std::unique_lock<std::mutex> lock(m_);
       cv_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
       if (pending_.empty()) return;  // stopping
-      fd = pending_.front();
+      s = pending_.front();
       pending_.pop_front();
     }
-    serve(fd);
-    ::close(fd);
+    serve(s);
+    net::closeSocket(s);
   }
 }
 
 // --- One connection, one request --------------------------------------------------------------
 
-void Server::serve(int fd) {
+void Server::serve(net::Socket s) {
   std::string buffer;
   bool keepAlive = true;
   for (int n = 0; keepAlive && n < limits_.keepAliveMax && !stopping_; ++n) {
-    if (!serveOne(fd, buffer, n == 0, keepAlive)) return;
+    if (!serveOne(s, buffer, n == 0, keepAlive)) return;
     if (n + 1 == limits_.keepAliveMax) keepAlive = false;
   }
 }
 
 // Reads one request from `buffer` and the socket and answers it; false when the connection ends.
-bool Server::serveOne(int fd, std::string& buffer, bool first, bool& keepAlive) {
+bool Server::serveOne(net::Socket s, std::string& buffer, bool first, bool& keepAlive) {
   auto answer = [&](Response& res, bool keep) {
     keepAlive = keep && !stopping_;
     std::string head = "HTTP/1.1 " + std::to_string(res.status) + " " + reason(res.status) + "\r\n";
@@ -261,7 +217,7 @@ bool Server::serveOne(int fd, std::string& buffer, bool first, bool& keepAlive) 
     for (const auto& [k, v] : res.headers) head += k + ": " + v + "\r\n";
     head += "\r\n";
     const auto deadline = Clock::now() + limits_.writeTimeout;
-    return writeAll(fd, head, deadline) && writeAll(fd, res.body, deadline) && keepAlive;
+    return writeAll(s, head, deadline) && writeAll(s, res.body, deadline) && keepAlive;
   };
   auto refuse = [&](int status, const std::string& message) {
     Response res;
@@ -280,7 +236,7 @@ bool Server::serveOne(int fd, std::string& buffer, bool first, bool& keepAlive) 
       return refuse(414, "request line too long");
     }
     // Between requests a stop closes the connection; once a request has begun it is read on.
-    const Io io = readSome(fd, buffer, headDeadline, wake_[0], buffer.empty());
+    const Io io = readSome(s, buffer, headDeadline, wake_.waiter, buffer.empty());
     if (io == Io::TimedOut && !buffer.empty()) return refuse(408, "request not complete in time");
     if (io != Io::Ok) return false;
   }
@@ -346,14 +302,14 @@ bool Server::serveOne(int fd, std::string& buffer, bool first, bool& keepAlive) 
     std::size_t dropped = buffer.size();
     buffer.clear();
     while (dropped < length && dropped < limits_.maxDrain) {
-      if (readSome(fd, buffer, bodyDeadline, wake_[0], false) != Io::Ok) break;
+      if (readSome(s, buffer, bodyDeadline, wake_.waiter, false) != Io::Ok) break;
       dropped += buffer.size();
       buffer.clear();
     }
     return refuse(413, "request body larger than " + std::to_string(limits_.maxBody >> 20) + " MiB");
   }
   while (buffer.size() < length) {
-    const Io io = readSome(fd, buffer, bodyDeadline, wake_[0], false);
+    const Io io = readSome(s, buffer, bodyDeadline, wake_.waiter, false);
     if (io == Io::TimedOut) return refuse(408, "request body not complete in time");
     if (io != Io::Ok) return false;
   }

@@ -2,8 +2,10 @@
 // serving one connection at a time. Requests have limits on the request line, the headers and the
 // body (Content-Length bodies only), connections are kept alive for a few requests, every read
 // and write has a time-out, and stop() ends the loop cleanly from any thread (even before run()
-// began). It listens with the system's full backlog, with SO_REUSEADDR and never SO_REUSEPORT,
-// and a client that half-closes its socket after a whole request still gets its reply.
+// began). It listens with the system's full backlog and never shares its port with another server
+// (SO_REUSEADDR and never SO_REUSEPORT on Linux, SO_EXCLUSIVEADDRUSE on Windows), and a client
+// that half-closes its socket after a whole request still gets its reply. The sockets are the
+// system's, through socket_system.h.
 // It knows nothing of reports: StatServer installs the routes.
 #pragma once
 
@@ -20,6 +22,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "socket_system.h"
 
 namespace korvex::statd::http {
 
@@ -82,21 +86,21 @@ class Server {
   bool running() const { return running_.load(); }
 
  private:
-  void serve(int fd);
-  bool serveOne(int fd, std::string& buffer, bool first, bool& keepAlive);
+  void serve(net::Socket s);
+  bool serveOne(net::Socket s, std::string& buffer, bool first, bool& keepAlive);
   void dispatch(const Request& req, Response& res);
   void workerLoop();
 
   Limits limits_;
   std::map<std::pair<std::string, std::string>, Handler> routes_;
   ErrorPage errorPage_;
-  int listenFd_ = -1;
-  int wake_[2] = {-1, -1};  // a byte written to wake_[1] wakes every poll of the server
+  net::Socket listen_ = net::kNoSocket;
+  net::WakePair wake_;  // once woken, it ends every wait of the server
   std::atomic<bool> stopping_{false};
   std::atomic<bool> running_{false};
   std::mutex m_;
   std::condition_variable cv_;
-  std::deque<int> pending_;  // accepted connections waiting for a worker
+  std::deque<net::Socket> pending_;  // accepted connections waiting for a worker
   std::vector<std::thread> workers_;
 };
 

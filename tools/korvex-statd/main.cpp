@@ -1,42 +1,56 @@
 // korvex-statd: the statistics server Korvex reports its sessions to. `korvex-statd --help` lists
 // the options. Stores every report in the SQLite file (created with its schema and its folder when
-// absent) and answers each with the current version string. Stops cleanly on SIGINT or SIGTERM.
+// absent) and answers each with the current version string. Stops cleanly when asked (SIGINT or
+// SIGTERM on Linux, Ctrl+C, Ctrl+Break or closing the console on Windows: stop_requests.h).
 // Its log lines on standard error start with the time (UTC).
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
-#include <pthread.h>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "platform/xdg.h"
 #include "stat_server.h"
+#include "stop_requests.h"
+#include "utc_time.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: korvex-statd [--port N] [--bind ADDRESS] [--db FILE] [--current-version TEXT] [--help] [--version]\n";
 
+// Where the database goes without --db (platform::dataDir()), in the help and in the error when
+// there is no such folder.
+#ifdef _WIN32
+constexpr const char* kDefaultDbHelp =
+    "                         korvex-stat.db in Korvex's folder of the user's local\n"
+    "                         application data)\n";
+constexpr const char* kNoDataDir = "no place for the database: give --db FILE";
+#else
+constexpr const char* kDefaultDbHelp =
+    "                         $XDG_DATA_HOME/korvex/korvex-stat.db, that is\n"
+    "                         ~/.local/share/korvex/korvex-stat.db)\n";
+constexpr const char* kNoDataDir = "no place for the database: set XDG_DATA_HOME or HOME, or give --db FILE";
+#endif
+
 void help() {
   std::cout << kUsage
             << "\n"
                "The statistics server Korvex reports its sessions to: every report is stored in a\n"
                "SQLite database and answered with the current version string. GET /kx/sessions\n"
-               "lists the stored sessions. Stops cleanly on SIGINT or SIGTERM.\n"
+               "lists the stored sessions. Stops cleanly on "
+            << korvex::statd::kStopRequestsHelp
+            << ".\n"
                "\n"
                "options:\n"
                "  --port N               TCP port to listen on (default 8017; 0 takes any free port,\n"
                "                         which the first log line names)\n"
                "  --bind ADDRESS         address to listen on (default 127.0.0.1)\n"
                "  --db FILE              SQLite file, created with its folder when absent (default\n"
-               "                         $XDG_DATA_HOME/korvex/korvex-stat.db, that is\n"
-               "                         ~/.local/share/korvex/korvex-stat.db)\n"
-               "  --current-version TEXT version string every report is answered with\n"
+            << kDefaultDbHelp
+            << "  --current-version TEXT version string every report is answered with\n"
                "                         (default \"v 17.4.2021-Qm7tW2p\")\n"
                "  -h, --help             show this help and exit\n"
                "  -V, --version          show the version and exit\n";
@@ -49,26 +63,20 @@ int usage(const std::string& why) {
 
 // The start of a log line: the time in UTC, then the program's name.
 std::ostream& log() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char stamp[32] = {};
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return std::cerr << stamp << " korvex-statd: ";
+  return std::cerr << korvex::statd::utcText(std::chrono::system_clock::now(), korvex::statd::UtcPrecision::Seconds)
+                   << " korvex-statd: ";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The signals are taken by one waiting thread; every other thread (the server's workers too,
-  // which inherit this mask) never sees them. Blocked first thing, so one that comes while the
-  // server starts up waits for that thread instead of killing the process half-way.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // First thing, before any other thread: a request to stop that comes while the server starts up
+  // waits for it instead of ending the process half-way.
+  korvex::statd::StopRequests stopRequests;
+#ifdef SIGPIPE
+  // A log line to a standard error nobody reads any more must not end the server.
   std::signal(SIGPIPE, SIG_IGN);
+#endif
 
   korvex::statd::StatOptions options;
   options.db.clear();
@@ -105,8 +113,8 @@ int main(int argc, char** argv) {
   }
   if (options.db.empty()) {
     const std::string dir = korvex::platform::dataDir();
-    if (dir.empty()) return usage("no place for the database: set XDG_DATA_HOME or HOME, or give --db FILE");
-    options.db = dir + "/korvex-stat.db";
+    if (dir.empty()) return usage(kNoDataDir);
+    options.db = (std::filesystem::path(dir) / "korvex-stat.db").string();
   }
   if (const auto folder = std::filesystem::path(options.db).parent_path(); !folder.empty()) {
     std::error_code ec;
@@ -120,24 +128,18 @@ int main(int argc, char** argv) {
   try {
     korvex::statd::StatServer server(options);
     const int port = server.bind();
-    std::atomic<bool> runEnded{false};
-    std::thread waiter([&] {
-      int sig = 0;
-      sigwait(&stopSignals, &sig);
-      // The server ignores stop() until it runs: a signal that came before run() began is
-      // repeated as a stop() until run() has returned.
-      while (!runEnded.load()) {
-        server.stop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    });
+    // A request that came before run() began is repeated as a stop() until run() has returned.
+    stopRequests.watch([&server] { server.stop(); });
     log() << "listening on http://" << options.bind << ":" << port << ", database "
               << options.db << "\n";
-    server.run();
-    // Ended by a signal or by a failure of the listening socket: release the waiter either way.
-    runEnded = true;
-    pthread_kill(waiter.native_handle(), SIGTERM);
-    waiter.join();
+    try {
+      server.run();
+    } catch (...) {
+      stopRequests.unwatch();  // before the server it calls goes
+      throw;
+    }
+    // Ended by a request or by a failure of the listening socket: end the watch either way.
+    stopRequests.unwatch();
     log() << "stopped with " << server.store().count() << " reports stored\n";
   } catch (const std::exception& e) {
     log() << e.what() << "\n";

@@ -7,13 +7,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <limits>
 #include <map>
 #include <random>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
+
+#include "utc_time.h"
 
 namespace korvex::statd {
 
@@ -75,17 +76,7 @@ bool isChain(std::string_view s, std::int64_t lo, std::int64_t hi) {
   return true;
 }
 
-std::string utcNow() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
-  return buf;
-}
+std::string utcNow() { return utcText(std::chrono::system_clock::now(), UtcPrecision::Milliseconds); }
 
 std::string newCookie() {
   std::random_device rd;

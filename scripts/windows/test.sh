@@ -30,8 +30,9 @@ fi
 work=$(mktemp -d)
 export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 cleanup() {
-  wineserver -k 2> /dev/null || true
+  "$wineserver" -k 2> /dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -59,8 +60,8 @@ struct SessionStart {
 
 // Prepares the session the options ask for; false (after saying why) when it cannot start.
 bool prepareSession(const app::KorvexOptions& options, SessionStart& start) {
-  const std::string state = platform::stateDir();
-  const std::string sessions = state.empty() ? std::string() : state + "/sessions";
+  const std::filesystem::path state = platform::stateDir();
+  const std::string sessions = state.empty() ? std::string() : (state / "sessions").string();
   if (!options.resume && options.spinsFile.empty()) {
     start.journal = std::make_shared<app::FileJournal>(sessions, std::chrono::system_clock::now());
     return true;

@@ -2,6 +2,7 @@
 // standard input, one command per line, and prints the state after each as a JSON line.
 // `korvex-replay --help` lists the commands and options.
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -37,8 +38,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const std::string stateDir = korvex::platform::stateDir();
-  const std::string sessions = stateDir.empty() ? std::string() : stateDir + "/sessions";
+  const std::filesystem::path stateDir = korvex::platform::stateDir();
+  const std::string sessions = stateDir.empty() ? std::string() : (stateDir / "sessions").string();
   std::optional<SessionInputs> resume;
   std::shared_ptr<SessionJournal> journal;
   std::string resumed;

@@ -20,6 +20,7 @@
 #include "app/tform1.h"
 #include "platform/http.h"
 #include "platform/mouse.h"
+#include "platform/self_path.h"
 #include "platform/xdg.h"
 #include "render/art.h"
 #include "render/scene_window.h"
@@ -38,13 +39,9 @@ constexpr const char* kCaption = "Korvex v 17.4.2021 - Play at PRO!";
 constexpr std::size_t kProgressFrom = 200;
 
 void explainNoDisplay(const std::string& why, const char* argv0) {
-  std::string self = "korvex";
-  char path[4096] = {};
-  if (const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1); n > 0) {
-    self.assign(path, static_cast<std::size_t>(n));
-  } else if (argv0 != nullptr) {
-    self = argv0;
-  }
+  // The command to paste names this very program, wherever it was started from.
+  std::string self = platform::executablePath().string();
+  if (self.empty()) self = argv0 != nullptr ? argv0 : "korvex";
   std::cerr << "korvex: cannot open the window: " << why << ".\n"
             << "Korvex needs a graphical display (X11 or Wayland). Without one, run it in a virtual X\n"
             << "server, for example:\n"

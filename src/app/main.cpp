@@ -18,6 +18,7 @@
 #include "app/session_journal.h"
 #include "app/session_resume.h"
 #include "app/tform1.h"
+#include "platform/console.h"
 #include "platform/http.h"
 #include "platform/mouse.h"
 #include "platform/self_path.h"
@@ -109,6 +110,7 @@ bool prepareSession(const app::KorvexOptions& options, SessionStart& start) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::attachParentConsole();
   const auto parsed = app::parseKorvexCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.ok()) {
     std::cerr << "korvex: " << parsed.error << "\n" << app::korvexUsage();

@@ -18,6 +18,7 @@
 #include "app/session_journal.h"
 #include "app/session_resume.h"
 #include "app/tform1.h"
+#include "platform/bundled_fonts.h"
 #include "platform/console.h"
 #include "platform/http.h"
 #include "platform/mouse.h"
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
   }
   try {
     scene::SteadyClock clock;
+    platform::registerBundledFonts();  // before the first text is drawn
     SessionStart session;
     if (!prepareSession(options, session)) return 1;
     scene::Runtime runtime(clock);

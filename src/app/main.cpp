@@ -22,6 +22,7 @@
 #include "platform/console.h"
 #include "platform/http.h"
 #include "platform/mouse.h"
+#include "platform/path_text.h"
 #include "platform/self_path.h"
 #include "platform/xdg.h"
 #include "render/art.h"
@@ -42,7 +43,7 @@ constexpr std::size_t kProgressFrom = 200;
 
 void explainNoDisplay(const std::string& why, const char* argv0) {
   // The command to paste names this very program, wherever it was started from.
-  std::string self = platform::executablePath().string();
+  std::string self = platform::textOfPath(platform::executablePath());
   if (self.empty()) self = argv0 != nullptr ? argv0 : "korvex";
   std::cerr << "korvex: cannot open the window: " << why << ".\n"
             << "Korvex needs a graphical display (X11 or Wayland). Without one, run it in a virtual X\n"
@@ -60,7 +61,7 @@ struct SessionStart {
 // Prepares the session the options ask for; false (after saying why) when it cannot start.
 bool prepareSession(const app::KorvexOptions& options, SessionStart& start) {
   const std::filesystem::path state = platform::stateDir();
-  const std::string sessions = state.empty() ? std::string() : (state / "sessions").string();
+  const std::string sessions = state.empty() ? std::string() : platform::textOfPath(state / "sessions");
   if (!options.resume && options.spinsFile.empty()) {
     start.journal = std::make_shared<app::FileJournal>(sessions, std::chrono::system_clock::now());
     return true;

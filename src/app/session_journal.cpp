@@ -5,6 +5,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "platform/path_text.h"
 #include "platform/xdg.h"
 
 namespace korvex::app {
@@ -44,7 +45,7 @@ std::unique_ptr<FileJournal> FileJournal::append(const std::string& path, const 
   std::unique_ptr<FileJournal> journal(new FileJournal());
   journal->path_ = path;
   // Two programs appending to one journal would interleave their inputs.
-  switch (journal->file_.open(fs::path(path), /*create=*/false)) {
+  switch (journal->file_.open(platform::pathFromText(path), /*create=*/false)) {
     case JournalFile::Opened::ok: break;
     case JournalFile::Opened::locked: throw std::runtime_error(path + " is open in another korvex; close that one first");
     case JournalFile::Opened::failed: throw std::runtime_error("cannot write to " + path + ": " + journal->file_.error());
@@ -68,19 +69,21 @@ bool FileJournal::open(std::string_view sessionId) {
     return false;
   }
   std::error_code ec;
-  fs::create_directories(folder_, ec);
+  const fs::path folder = platform::pathFromText(folder_);
+  fs::create_directories(folder, ec);
   if (ec) {
     fail("cannot create " + folder_ + ": " + ec.message());
     return false;
   }
-  path_ = (fs::path(folder_) / journalFileName(started_, sessionId)).string();
+  const fs::path file = folder / journalFileName(started_, sessionId);
+  path_ = platform::textOfPath(file);
   // A new file: nobody else holds its lock.
-  if (file_.open(fs::path(path_), /*create=*/true) != JournalFile::Opened::ok) {
+  if (file_.open(file, /*create=*/true) != JournalFile::Opened::ok) {
     fail("cannot create " + path_ + ": " + file_.error());
     path_.clear();
     return false;
   }
-  syncFolder(fs::path(folder_));
+  syncFolder(folder);
   std::string head = "# Korvex session " + std::string(sessionId) + ", started " +
                      utcStamp(started_, "%Y-%m-%d %H:%M:%S UTC") +
                      ".\n# One input a line. Replay it: korvex-replay < FILE; go on with it: korvex --resume FILE\n";
@@ -113,11 +116,11 @@ std::string newestJournal(const std::string& folder) {
   std::error_code ec;
   std::string newest;
   fs::file_time_type newestTime{};
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+  for (const auto& entry : fs::directory_iterator(platform::pathFromText(folder), ec)) {
     if (!entry.is_regular_file(ec) || entry.path().extension() != ".journal") continue;
     const auto time = entry.last_write_time(ec);
     if (ec) continue;
-    const std::string path = entry.path().string();
+    const std::string path = platform::textOfPath(entry.path());
     if (newest.empty() || time > newestTime || (time == newestTime && path > newest)) {
       newest = path;
       newestTime = time;

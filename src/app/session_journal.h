@@ -35,6 +35,8 @@ class MemoryJournal : public SessionJournal {
 // The journal on disk. Each line is written whole and synced before record() returns,
 // so a crash or a power cut loses at most the input in flight. A failure to write is reported on
 // standard error once; the session goes on.
+// Paths are texts here as everywhere in the session code: UTF-8 on Windows
+// (platform/path_text.h).
 class FileJournal : public SessionJournal {
  public:
   // A new session in `folder` (created with its parents when the first line comes): the file is

@@ -14,6 +14,7 @@
 #include "app/session_journal.h"
 #include "app/session_resume.h"
 #include "platform/console.h"
+#include "platform/path_text.h"
 #include "platform/xdg.h"
 
 namespace {
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
   }
 
   const std::filesystem::path stateDir = korvex::platform::stateDir();
-  const std::string sessions = stateDir.empty() ? std::string() : (stateDir / "sessions").string();
+  const std::string sessions = stateDir.empty() ? std::string() : korvex::platform::textOfPath(stateDir / "sessions");
   std::optional<SessionInputs> resume;
   std::shared_ptr<SessionJournal> journal;
   std::string resumed;

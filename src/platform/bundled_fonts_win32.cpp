@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/bundled_fonts.h"
+#include "platform/path_text.h"
 #include "platform/self_path.h"
 
 namespace korvex::platform {
@@ -30,7 +31,7 @@ int registerBundledFonts() {
   const std::filesystem::path folder = self.empty() ? std::filesystem::path() : self.parent_path() / L"fonts";
   std::error_code ec;
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
-    std::cerr << "korvex: the fonts folder " << (folder.empty() ? std::string("beside korvex.exe") : folder.string())
+    std::cerr << "korvex: the fonts folder " << (folder.empty() ? std::string("beside korvex.exe") : textOfPath(folder))
               << " is missing; texts fall back to Windows's own fonts and some symbols may show as boxes\n";
     return 0;
   }
@@ -41,7 +42,7 @@ int registerBundledFonts() {
     if (AddFontResourceExW(entry.path().c_str(), FR_PRIVATE, nullptr) > 0) {
       ++taken;
     } else {
-      std::cerr << "korvex: Windows refused the font " << entry.path().string() << "\n";
+      std::cerr << "korvex: Windows refused the font " << textOfPath(entry.path()) << "\n";
     }
   }
   return taken;

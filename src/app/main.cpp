@@ -18,6 +18,7 @@
 #include "app/session_journal.h"
 #include "app/session_resume.h"
 #include "app/tform1.h"
+#include "platform/arguments.h"
 #include "platform/bundled_fonts.h"
 #include "platform/console.h"
 #include "platform/http.h"
@@ -113,7 +114,7 @@ bool prepareSession(const app::KorvexOptions& options, SessionStart& start) {
 
 int main(int argc, char** argv) {
   platform::attachParentConsole();
-  const auto parsed = app::parseKorvexCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const auto parsed = app::parseKorvexCommandLine(platform::programArguments(argc, argv));
   if (!parsed.ok()) {
     std::cerr << "korvex: " << parsed.error << "\n" << app::korvexUsage();
     return 2;

@@ -13,6 +13,7 @@
 #include "app/replay_session.h"
 #include "app/session_journal.h"
 #include "app/session_resume.h"
+#include "platform/arguments.h"
 #include "platform/console.h"
 #include "platform/path_text.h"
 #include "platform/xdg.h"
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
   using namespace korvex::app;
   // Its output is compared byte for byte across systems: no CR before LF on Windows.
   korvex::platform::useBinaryStandardStreams();
-  const auto parsed = parseReplayCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  const auto parsed = parseReplayCommandLine(korvex::platform::programArguments(argc, argv));
   if (!parsed.ok()) {
     std::cerr << "korvex-replay: " << parsed.error << "\n" << replayUsage();
     return 2;

@@ -13,9 +13,13 @@
 namespace korvex::app {
 
 namespace {
-HANDLE asHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+HANDLE asHandle(std::intptr_t h) {
+  return reinterpret_cast<HANDLE>(h);
+}
 
-std::string lastErrorText() { return std::system_category().message(static_cast<int>(GetLastError())); }
+std::string lastErrorText() {
+  return std::system_category().message(static_cast<int>(GetLastError()));
+}
 
 // Windows locks are mandatory on the bytes they cover, so the lock sits on one byte far past any
 // journal's end: another program can still read the journal (korvex-replay < FILE) while it is
@@ -26,8 +30,9 @@ constexpr DWORD kLockOffsetLow = 0xfffffffe;
 
 JournalFile::Opened JournalFile::open(const std::filesystem::path& path, bool create) {
   close();
-  const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h =
+      CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     error_ = lastErrorText();
     return Opened::failed;

@@ -40,6 +40,8 @@ double msSinceProcessStart() {
   return nowMs - static_cast<double>(startTicks) / ticks * 1000;
 }
 
-MemoryFigures memoryFigures() { return {statusField("VmRSS:"), statusField("VmHWM:")}; }
+MemoryFigures memoryFigures() {
+  return {statusField("VmRSS:"), statusField("VmHWM:")};
+}
 
 }  // namespace korvex::app

@@ -46,9 +46,12 @@ std::unique_ptr<FileJournal> FileJournal::append(const std::string& path, const 
   journal->path_ = path;
   // Two programs appending to one journal would interleave their inputs.
   switch (journal->file_.open(platform::pathFromText(path), /*create=*/false)) {
-    case JournalFile::Opened::ok: break;
-    case JournalFile::Opened::locked: throw std::runtime_error(path + " is open in another korvex; close that one first");
-    case JournalFile::Opened::failed: throw std::runtime_error("cannot write to " + path + ": " + journal->file_.error());
+    case JournalFile::Opened::ok:
+      break;
+    case JournalFile::Opened::locked:
+      throw std::runtime_error(path + " is open in another korvex; close that one first");
+    case JournalFile::Opened::failed:
+      throw std::runtime_error("cannot write to " + path + ": " + journal->file_.error());
   }
   // The line a crash cut short goes; what it said stays as a comment.
   if (!journal->file_.cutEnd(droppedLine.size())) {

@@ -2,6 +2,8 @@
 
 namespace korvex::platform {
 
-int registerBundledFonts() { return 0; }
+int registerBundledFonts() {
+  return 0;
+}
 
 }  // namespace korvex::platform

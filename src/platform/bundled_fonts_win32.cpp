@@ -21,7 +21,8 @@ namespace korvex::platform {
 namespace {
 bool isFontFile(const std::filesystem::path& file) {
   std::wstring ext = file.extension().wstring();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
   return ext == L".ttf" || ext == L".otf";
 }
 }  // namespace
@@ -31,7 +32,8 @@ int registerBundledFonts() {
   const std::filesystem::path folder = self.empty() ? std::filesystem::path() : self.parent_path() / L"fonts";
   std::error_code ec;
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
-    std::cerr << "korvex: the fonts folder " << (folder.empty() ? std::string("beside korvex.exe") : textOfPath(folder))
+    std::cerr << "korvex: the fonts folder "
+              << (folder.empty() ? std::string("beside korvex.exe") : textOfPath(folder))
               << " is missing; texts fall back to Windows's own fonts and some symbols may show as boxes\n";
     return 0;
   }

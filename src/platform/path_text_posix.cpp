@@ -2,7 +2,11 @@
 
 namespace korvex::platform {
 
-std::filesystem::path pathFromText(std::string_view text) { return std::filesystem::path(text); }
-std::string textOfPath(const std::filesystem::path& path) { return path.string(); }
+std::filesystem::path pathFromText(std::string_view text) {
+  return std::filesystem::path(text);
+}
+std::string textOfPath(const std::filesystem::path& path) {
+  return path.string();
+}
 
 }  // namespace korvex::platform

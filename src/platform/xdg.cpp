@@ -24,7 +24,11 @@ KorvexFolders chooseFolders(const FolderEnvironment& env, FolderRules rules) {
           korvexUnder(env.xdgData, defaultBase(env, rules, ".local/share"))};
 }
 
-fs::path stateDir() { return chooseFolders(readFolderEnvironment(), systemFolderRules()).state; }
-fs::path dataDir() { return chooseFolders(readFolderEnvironment(), systemFolderRules()).data; }
+fs::path stateDir() {
+  return chooseFolders(readFolderEnvironment(), systemFolderRules()).state;
+}
+fs::path dataDir() {
+  return chooseFolders(readFolderEnvironment(), systemFolderRules()).data;
+}
 
 }  // namespace korvex::platform

@@ -20,11 +20,21 @@ FolderEnvironment readFolderEnvironment() {
   return {variable("XDG_STATE_HOME"), variable("XDG_DATA_HOME"), variable("HOME"), {}};
 }
 
-FolderRules systemFolderRules() { return FolderRules::xdg; }
+FolderRules systemFolderRules() {
+  return FolderRules::xdg;
+}
 
-std::string stateDirShown(const std::string& below) { return shown("~/.local/state/korvex", below); }
-std::string dataDirShown(const std::string& below) { return shown("~/.local/share/korvex", below); }
-std::string stateVariablesShown() { return "XDG_STATE_HOME nor HOME"; }
-std::string dataVariablesShown() { return "XDG_DATA_HOME nor HOME"; }
+std::string stateDirShown(const std::string& below) {
+  return shown("~/.local/state/korvex", below);
+}
+std::string dataDirShown(const std::string& below) {
+  return shown("~/.local/share/korvex", below);
+}
+std::string stateVariablesShown() {
+  return "XDG_STATE_HOME nor HOME";
+}
+std::string dataVariablesShown() {
+  return "XDG_DATA_HOME nor HOME";
+}
 
 }  // namespace korvex::platform

@@ -21,11 +21,21 @@ FolderEnvironment readFolderEnvironment() {
   return {variable(L"XDG_STATE_HOME"), variable(L"XDG_DATA_HOME"), {}, variable(L"LOCALAPPDATA")};
 }
 
-FolderRules systemFolderRules() { return FolderRules::windows; }
+FolderRules systemFolderRules() {
+  return FolderRules::windows;
+}
 
-std::string stateDirShown(const std::string& below) { return shown("%LOCALAPPDATA%\\korvex", below); }
-std::string dataDirShown(const std::string& below) { return shown("%LOCALAPPDATA%\\korvex", below); }
-std::string stateVariablesShown() { return "XDG_STATE_HOME nor LOCALAPPDATA"; }
-std::string dataVariablesShown() { return "XDG_DATA_HOME nor LOCALAPPDATA"; }
+std::string stateDirShown(const std::string& below) {
+  return shown("%LOCALAPPDATA%\\korvex", below);
+}
+std::string dataDirShown(const std::string& below) {
+  return shown("%LOCALAPPDATA%\\korvex", below);
+}
+std::string stateVariablesShown() {
+  return "XDG_STATE_HOME nor LOCALAPPDATA";
+}
+std::string dataVariablesShown() {
+  return "XDG_DATA_HOME nor LOCALAPPDATA";
+}
 
 }  // namespace korvex::platform

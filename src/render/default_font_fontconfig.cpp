@@ -2,6 +2,8 @@
 
 namespace korvex::render {
 
-const char* defaultFontFamily() { return "DejaVu Sans"; }
+const char* defaultFontFamily() {
+  return "DejaVu Sans";
+}
 
 }  // namespace korvex::render

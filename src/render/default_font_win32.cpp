@@ -2,6 +2,8 @@
 
 namespace korvex::render {
 
-const char* defaultFontFamily() { return "DejaVu Sans,Symbola"; }
+const char* defaultFontFamily() {
+  return "DejaVu Sans,Symbola";
+}
 
 }  // namespace korvex::render

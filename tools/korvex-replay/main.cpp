@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
   }
 
   const std::filesystem::path stateDir = korvex::platform::stateDir();
-  const std::string sessions = stateDir.empty() ? std::string() : korvex::platform::textOfPath(stateDir / "sessions");
+  const std::string sessions =
+      stateDir.empty() ? std::string() : korvex::platform::textOfPath(stateDir / "sessions");
   std::optional<SessionInputs> resume;
   std::shared_ptr<SessionJournal> journal;
   std::string resumed;

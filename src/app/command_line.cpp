@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "platform/xdg.h"
+
 namespace korvex::app {
 
 const char* versionText() { return KORVEX_VERSION; }
@@ -100,7 +102,9 @@ std::string korvexHelp() {
          "Korvex replays the history through its ten strategies, shows the advice (chips per number\n"
          "for the next spin), and can place it in a casino client with the mouse once calibrated.\n"
          "Every input is written as it happens to a session journal in\n"
-         "$XDG_STATE_HOME/korvex/sessions/ (default ~/.local/state/korvex/sessions/).\n"
+         "$XDG_STATE_HOME/korvex/sessions/ (default " +
+         platform::stateDirShown("sessions") +
+         ").\n"
          "\n"
          "options:\n"
          "  --server URL     the statistics server's base address (http or https). Without it the\n"
@@ -146,7 +150,9 @@ std::string replayHelp() {
          "options:\n"
          "  --final          print only the state after the last command\n"
          "  --journal        write the session's journal as korvex does, in\n"
-         "                   $XDG_STATE_HOME/korvex/sessions/ (default ~/.local/state/korvex/sessions/)\n"
+         "                   $XDG_STATE_HOME/korvex/sessions/ (default " +
+         platform::stateDirShown("sessions") +
+         ")\n"
          "  --resume [FILE]  start from a session journal (without FILE: the one written to last),\n"
          "                   print its state, then go on with standard input; with --journal the\n"
          "                   inputs are appended to that journal\n"

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -17,8 +18,13 @@
 #include "app/session_journal.h"
 #include "app/session_resume.h"
 #include "app/tform1.h"
+#include "platform/arguments.h"
+#include "platform/bundled_fonts.h"
+#include "platform/console.h"
 #include "platform/http.h"
 #include "platform/mouse.h"
+#include "platform/path_text.h"
+#include "platform/self_path.h"
 #include "platform/xdg.h"
 #include "render/art.h"
 #include "render/scene_window.h"
@@ -37,13 +43,9 @@ constexpr const char* kCaption = "Korvex v 17.4.2021 - Play at PRO!";
 constexpr std::size_t kProgressFrom = 200;
 
 void explainNoDisplay(const std::string& why, const char* argv0) {
-  std::string self = "korvex";
-  char path[4096] = {};
-  if (const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1); n > 0) {
-    self.assign(path, static_cast<std::size_t>(n));
-  } else if (argv0 != nullptr) {
-    self = argv0;
-  }
+  // The command to paste names this very program, wherever it was started from.
+  std::string self = platform::textOfPath(platform::executablePath());
+  if (self.empty()) self = argv0 != nullptr ? argv0 : "korvex";
   std::cerr << "korvex: cannot open the window: " << why << ".\n"
             << "Korvex needs a graphical display (X11 or Wayland). Without one, run it in a virtual X\n"
             << "server, for example:\n"
@@ -59,8 +61,8 @@ struct SessionStart {
 
 // Prepares the session the options ask for; false (after saying why) when it cannot start.
 bool prepareSession(const app::KorvexOptions& options, SessionStart& start) {
-  const std::string state = platform::stateDir();
-  const std::string sessions = state.empty() ? std::string() : state + "/sessions";
+  const std::filesystem::path state = platform::stateDir();
+  const std::string sessions = state.empty() ? std::string() : platform::textOfPath(state / "sessions");
   if (!options.resume && options.spinsFile.empty()) {
     start.journal = std::make_shared<app::FileJournal>(sessions, std::chrono::system_clock::now());
     return true;
@@ -111,7 +113,8 @@ bool prepareSession(const app::KorvexOptions& options, SessionStart& start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto parsed = app::parseKorvexCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  platform::attachParentConsole();
+  const auto parsed = app::parseKorvexCommandLine(platform::programArguments(argc, argv));
   if (!parsed.ok()) {
     std::cerr << "korvex: " << parsed.error << "\n" << app::korvexUsage();
     return 2;
@@ -133,6 +136,7 @@ int main(int argc, char** argv) {
   }
   try {
     scene::SteadyClock clock;
+    platform::registerBundledFonts();  // before the first text is drawn
     SessionStart session;
     if (!prepareSession(options, session)) return 1;
     scene::Runtime runtime(clock);

@@ -2,51 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "app/process_figures.h"
 #include "render/gl_renderer.h"
 
 namespace korvex::app {
 
 namespace {
 using Ms = std::chrono::duration<double, std::milli>;
-
-// Milliseconds since the process started (Linux: from /proc), or -1 when unknown.
-double msSinceProcessStart() {
-  std::ifstream stat("/proc/self/stat");
-  std::string text;
-  std::getline(stat, text);
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  // After the name come state (field 3) ... starttime (field 22): skip 19 fields.
-  for (int i = 3; i < 22 && fields >> field; ++i) {
-  }
-  unsigned long long startTicks = 0;
-  if (!(fields >> startTicks)) return -1;
-  timespec now{};
-  if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
-  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-  const double nowMs = static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
-  return nowMs - static_cast<double>(startTicks) / ticks * 1000;
-}
-
-std::string statusField(const char* name) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(name, 0) == 0) return line.substr(std::strlen(name));
-  }
-  return "?";
-}
 }  // namespace
 
 void printFirstFrame(std::chrono::steady_clock::duration sinceMain) {
@@ -75,7 +40,8 @@ void printFrameFigures(render::SceneWindow& window) {
   std::sort(full.begin(), full.end());
   std::printf("full redraw ms (30 frames, everything drawn): median %.2f, max %.2f\n", full[full.size() / 2],
               full.back());
-  std::printf("resident memory:%s, peak:%s\n", statusField("VmRSS:").c_str(), statusField("VmHWM:").c_str());
+  const MemoryFigures memory = memoryFigures();
+  std::printf("resident memory:%s, peak:%s\n", memory.resident.c_str(), memory.peak.c_str());
   std::fflush(stdout);
 }
 

@@ -1,6 +1,7 @@
 // korvex --measure: the start-up and frame figures the program prints on standard output (the
 // first frame's time after the process started, the steady frame times, a timed full redraw, and
-// the resident memory). Reads the window's frame log and /proc; changes nothing.
+// the resident memory). Reads the window's frame log and what the system says of
+// the process (app/process_figures.h); changes nothing.
 #pragma once
 
 #include <chrono>

@@ -1,36 +1,36 @@
 #include "app/session_journal.h"
 
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include "platform/path_text.h"
+#include "platform/xdg.h"
 
 namespace korvex::app {
 
 namespace fs = std::filesystem;
 
 namespace {
+// `format` takes the date and time fields only (%Y %m %d %H %M %S). They come from <chrono>'s
+// calendar: gmtime_r is POSIX only, and the system's gmtime is not safe across threads.
 std::string utcStamp(std::chrono::system_clock::time_point t, const char* format) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+  using namespace std::chrono;
+  const auto second = floor<seconds>(t);
+  const auto day = floor<days>(second);
+  const year_month_day date{day};
+  const hh_mm_ss time{second - day};
   std::tm parts{};
-  gmtime_r(&seconds, &parts);
+  parts.tm_year = static_cast<int>(date.year()) - 1900;
+  parts.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+  parts.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+  parts.tm_hour = static_cast<int>(time.hours().count());
+  parts.tm_min = static_cast<int>(time.minutes().count());
+  parts.tm_sec = static_cast<int>(time.seconds().count());
   char text[64] = {};
   std::strftime(text, sizeof text, format, &parts);
   return text;
-}
-
-// Makes a new directory entry last as well as the file's bytes.
-void syncFolder(const std::string& folder) {
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return;
-  ::fsync(dir);
-  ::close(dir);
 }
 }  // namespace
 
@@ -44,21 +44,18 @@ FileJournal::FileJournal(std::string folder, std::chrono::system_clock::time_poi
 std::unique_ptr<FileJournal> FileJournal::append(const std::string& path, const std::string& droppedLine) {
   std::unique_ptr<FileJournal> journal(new FileJournal());
   journal->path_ = path;
-  journal->fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (journal->fd_ < 0) {
-    throw std::runtime_error("cannot write to " + path + ": " + std::strerror(errno));
-  }
   // Two programs appending to one journal would interleave their inputs.
-  if (::flock(journal->fd_, LOCK_EX | LOCK_NB) != 0) {
-    throw std::runtime_error(path + " is open in another korvex; close that one first");
+  switch (journal->file_.open(platform::pathFromText(path), /*create=*/false)) {
+    case JournalFile::Opened::ok:
+      break;
+    case JournalFile::Opened::locked:
+      throw std::runtime_error(path + " is open in another korvex; close that one first");
+    case JournalFile::Opened::failed:
+      throw std::runtime_error("cannot write to " + path + ": " + journal->file_.error());
   }
-  const off_t size = ::lseek(journal->fd_, 0, SEEK_END);
   // The line a crash cut short goes; what it said stays as a comment.
-  if (!droppedLine.empty() && size >= static_cast<off_t>(droppedLine.size())) {
-    if (::ftruncate(journal->fd_, size - static_cast<off_t>(droppedLine.size())) != 0 ||
-        ::lseek(journal->fd_, 0, SEEK_END) < 0) {
-      throw std::runtime_error("cannot write to " + path + ": " + std::strerror(errno));
-    }
+  if (!journal->file_.cutEnd(droppedLine.size())) {
+    throw std::runtime_error("cannot write to " + path + ": " + journal->file_.error());
   }
   std::string note = "# resumed " + utcStamp(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M:%S UTC") + "\n";
   if (!droppedLine.empty()) note += "# left out, cut short by the end of the last run: " + droppedLine + "\n";
@@ -66,31 +63,30 @@ std::unique_ptr<FileJournal> FileJournal::append(const std::string& path, const 
   return journal;
 }
 
-FileJournal::~FileJournal() {
-  if (fd_ >= 0) ::close(fd_);
-}
+FileJournal::~FileJournal() = default;
 
 bool FileJournal::open(std::string_view sessionId) {
-  if (fd_ >= 0) return true;
+  if (file_.isOpen()) return true;
   if (folder_.empty()) {
-    fail("no folder for session journals (neither XDG_STATE_HOME nor HOME is set)");
+    fail("no folder for session journals (neither " + platform::stateVariablesShown() + " is set)");
     return false;
   }
   std::error_code ec;
-  fs::create_directories(folder_, ec);
+  const fs::path folder = platform::pathFromText(folder_);
+  fs::create_directories(folder, ec);
   if (ec) {
     fail("cannot create " + folder_ + ": " + ec.message());
     return false;
   }
-  path_ = (fs::path(folder_) / journalFileName(started_, sessionId)).string();
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd_ < 0) {
-    fail("cannot create " + path_ + ": " + std::strerror(errno));
+  const fs::path file = folder / journalFileName(started_, sessionId);
+  path_ = platform::textOfPath(file);
+  // A new file: nobody else holds its lock.
+  if (file_.open(file, /*create=*/true) != JournalFile::Opened::ok) {
+    fail("cannot create " + path_ + ": " + file_.error());
     path_.clear();
     return false;
   }
-  ::flock(fd_, LOCK_EX | LOCK_NB);  // a new file: nobody else has it
-  syncFolder(folder_);
+  syncFolder(folder);
   std::string head = "# Korvex session " + std::string(sessionId) + ", started " +
                      utcStamp(started_, "%Y-%m-%d %H:%M:%S UTC") +
                      ".\n# One input a line. Replay it: korvex-replay < FILE; go on with it: korvex --resume FILE\n";
@@ -107,17 +103,11 @@ void FileJournal::fail(const std::string& what) {
 }
 
 void FileJournal::write(const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      fail("cannot write to " + path_ + ": " + std::strerror(errno));
-      return;
-    }
-    done += static_cast<std::size_t>(n);
+  if (!file_.writeAll(text)) {
+    fail("cannot write to " + path_ + ": " + file_.error());
+    return;
   }
-  if (::fdatasync(fd_) != 0) fail("cannot sync " + path_ + ": " + std::strerror(errno));
+  if (!file_.flush()) fail("cannot sync " + path_ + ": " + file_.error());
 }
 
 void FileJournal::record(std::string_view line, std::string_view sessionId) {
@@ -129,11 +119,11 @@ std::string newestJournal(const std::string& folder) {
   std::error_code ec;
   std::string newest;
   fs::file_time_type newestTime{};
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+  for (const auto& entry : fs::directory_iterator(platform::pathFromText(folder), ec)) {
     if (!entry.is_regular_file(ec) || entry.path().extension() != ".journal") continue;
     const auto time = entry.last_write_time(ec);
     if (ec) continue;
-    const std::string path = entry.path().string();
+    const std::string path = platform::textOfPath(entry.path());
     if (newest.empty() || time > newestTime || (time == newestTime && path > newest)) {
       newest = path;
       newestTime = time;

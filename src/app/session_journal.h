@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/journal_file.h"
 #include "session/spin_list.h"
 
 namespace korvex::app {
@@ -31,9 +32,11 @@ class MemoryJournal : public SessionJournal {
   std::vector<std::string> lines;
 };
 
-// The journal on disk. Each line is written with one write() and synced before record() returns,
+// The journal on disk. Each line is written whole and synced before record() returns,
 // so a crash or a power cut loses at most the input in flight. A failure to write is reported on
 // standard error once; the session goes on.
+// Paths are texts here as everywhere in the session code: UTF-8 on Windows
+// (platform/path_text.h).
 class FileJournal : public SessionJournal {
  public:
   // A new session in `folder` (created with its parents when the first line comes): the file is
@@ -67,7 +70,7 @@ class FileJournal : public SessionJournal {
   std::chrono::system_clock::time_point started_{};
   std::string path_;
   std::vector<std::string> opening_;
-  int fd_ = -1;
+  JournalFile file_;
   bool warned_ = false;
 };
 

@@ -6,12 +6,13 @@
 #include <sstream>
 
 #include "app/replay_session.h"
+#include "platform/path_text.h"
 
 namespace korvex::app {
 
 namespace {
 bool readFile(const std::string& path, std::string& text, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::pathFromText(path), std::ios::binary);
   if (!in) {
     error = "cannot read " + path + ": " + std::strerror(errno);
     return false;

@@ -1,20 +1,34 @@
 #include "platform/xdg.h"
 
-#include <cstdlib>
-
 namespace korvex::platform {
 
+namespace fs = std::filesystem;
+
 namespace {
-std::string korvexDir(const char* variable, const char* underHome) {
-  const char* base = std::getenv(variable);
-  if (base != nullptr && base[0] == '/') return std::string(base) + "/korvex";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') return std::string(home) + "/" + underHome + "/korvex";
+fs::path korvexUnder(const fs::path& xdgValue, const fs::path& fallback) {
+  if (xdgValue.is_absolute()) return xdgValue / "korvex";
+  if (!fallback.empty()) return fallback / "korvex";
   return {};
+}
+
+// The base a system uses when the XDG variable is unset; empty when its own variable is unset too.
+fs::path defaultBase(const FolderEnvironment& env, FolderRules rules, const char* underHome) {
+  if (rules == FolderRules::windows) return env.localAppData;
+  if (env.home.empty()) return {};
+  return env.home / underHome;
 }
 }  // namespace
 
-std::string stateDir() { return korvexDir("XDG_STATE_HOME", ".local/state"); }
-std::string dataDir() { return korvexDir("XDG_DATA_HOME", ".local/share"); }
+KorvexFolders chooseFolders(const FolderEnvironment& env, FolderRules rules) {
+  return {korvexUnder(env.xdgState, defaultBase(env, rules, ".local/state")),
+          korvexUnder(env.xdgData, defaultBase(env, rules, ".local/share"))};
+}
+
+fs::path stateDir() {
+  return chooseFolders(readFolderEnvironment(), systemFolderRules()).state;
+}
+fs::path dataDir() {
+  return chooseFolders(readFolderEnvironment(), systemFolderRules()).data;
+}
 
 }  // namespace korvex::platform

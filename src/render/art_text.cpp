@@ -2,17 +2,17 @@
 
 #include <string>
 
+#include "render/default_font.h"
+
 namespace korvex::render {
 
 namespace {
-
-constexpr const char* kDefaultFamily = "DejaVu Sans";
 
 PangoLayout* makeLayout(cairo_t* cr, std::string_view utf8, const art::TextStyle& style) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
   configureTextLayout(layout);
   PangoFontDescription* desc = pango_font_description_new();
-  const std::string family = style.family.empty() ? kDefaultFamily : std::string(style.family);
+  const std::string family = style.family.empty() ? defaultFontFamily() : std::string(style.family);
   pango_font_description_set_family(desc, family.c_str());
   pango_font_description_set_weight(desc, style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
   pango_font_description_set_absolute_size(desc, style.size * PANGO_SCALE);

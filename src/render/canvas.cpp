@@ -1,7 +1,6 @@
 // The canvas of texture materials: a Cairo image surface laid over the bitmap's own pixels (both
 // use premultiplied ARGB32 in native words, stride width * 4), with Pango for text. Pango's font
-// fallback through fontconfig finds a face for every symbol and emoji of the program's texts
-// (DejaVu Sans first, then Symbola and Noto Color Emoji for what it lacks).
+// fallback finds a face for every symbol and emoji of the program's texts (render/default_font.h).
 #include "render/canvas.h"
 
 #include <cairo.h>
@@ -11,12 +10,11 @@
 #include <string>
 
 #include "render/art_text.h"
+#include "render/default_font.h"
 
 namespace korvex::render {
 
 namespace {
-
-constexpr const char* kDefaultFamily = "DejaVu Sans";
 
 void setSource(cairo_t* cr, std::uint32_t argb) { setSourceArgb(cr, argb); }
 
@@ -42,7 +40,7 @@ struct Canvas::State {
   void applyFont() {
     if (!fontDirty) return;
     PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, family.empty() ? kDefaultFamily : family.c_str());
+    pango_font_description_set_family(desc, family.empty() ? defaultFontFamily() : family.c_str());
     pango_font_description_set_weight(desc, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_absolute_size(desc, static_cast<double>(fontSize) * PANGO_SCALE);
     pango_layout_set_font_description(layout, desc);

@@ -2,6 +2,7 @@
 // standard input, one command per line, and prints the state after each as a JSON line.
 // `korvex-replay --help` lists the commands and options.
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -12,6 +13,9 @@
 #include "app/replay_session.h"
 #include "app/session_journal.h"
 #include "app/session_resume.h"
+#include "platform/arguments.h"
+#include "platform/console.h"
+#include "platform/path_text.h"
 #include "platform/xdg.h"
 
 namespace {
@@ -22,7 +26,9 @@ std::string dumped(const nlohmann::json& state) {
 
 int main(int argc, char** argv) {
   using namespace korvex::app;
-  const auto parsed = parseReplayCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  // Its output is compared byte for byte across systems: no CR before LF on Windows.
+  korvex::platform::useBinaryStandardStreams();
+  const auto parsed = parseReplayCommandLine(korvex::platform::programArguments(argc, argv));
   if (!parsed.ok()) {
     std::cerr << "korvex-replay: " << parsed.error << "\n" << replayUsage();
     return 2;
@@ -37,8 +43,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const std::string stateDir = korvex::platform::stateDir();
-  const std::string sessions = stateDir.empty() ? std::string() : stateDir + "/sessions";
+  const std::filesystem::path stateDir = korvex::platform::stateDir();
+  const std::string sessions =
+      stateDir.empty() ? std::string() : korvex::platform::textOfPath(stateDir / "sessions");
   std::optional<SessionInputs> resume;
   std::shared_ptr<SessionJournal> journal;
   std::string resumed;

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/path_text.h"
 #include "platform/xdg.h"
 #include "stat_server.h"
 #include "stop_requests.h"
@@ -112,15 +113,16 @@ int main(int argc, char** argv) {
     }
   }
   if (options.db.empty()) {
-    const std::string dir = korvex::platform::dataDir();
+    const std::filesystem::path dir = korvex::platform::dataDir();
     if (dir.empty()) return usage(kNoDataDir);
-    options.db = (std::filesystem::path(dir) / "korvex-stat.db").string();
+    // SQLite takes the file name as UTF-8 on every system.
+    options.db = korvex::platform::textOfPath(dir / "korvex-stat.db");
   }
-  if (const auto folder = std::filesystem::path(options.db).parent_path(); !folder.empty()) {
+  if (const auto folder = korvex::platform::pathFromText(options.db).parent_path(); !folder.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-      log() << "cannot create the folder " << folder.string() << ": " << ec.message() << "\n";
+      log() << "cannot create the folder " << korvex::platform::textOfPath(folder) << ": " << ec.message() << "\n";
       return 1;
     }
   }

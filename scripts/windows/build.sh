@@ -32,7 +32,7 @@ cp -r /usr/share/cmake/nlohmann_json "$stage/share/cmake/"
 
 # --- the programs -------------------------------------------------------------------------------
 cmake -S "$root" -B "$build/cmake" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
-  -DKORVEX_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=Release -DKORVEX_WERROR=ON \
+  -DKORVEX_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_WERROR=ON \
   -DKORVEX_BUILD_TESTS=OFF -DKORVEX_BUILD_BENCH=OFF \
   -Dnlohmann_json_DIR="$stage/share/cmake/nlohmann_json" >&2
 nice -n 10 cmake --build "$build/cmake" -j "$(nproc)" --target korvex korvex-replay korvex-statd >&2

@@ -43,6 +43,8 @@ dist=$work/korvex
 
 started=$SECONDS
 timeout 300 "$wine" wineboot --init > /dev/null 2>&1
+# The session wineboot began has no display; the tests begin their own.
+timeout 60 "$wineserver" -w
 say "Wine prefix made in $((SECONDS - started)) s"
 
 # --- 1. korvex-replay.exe against korvex-replay ---------------------------------------------------
@@ -76,4 +78,4 @@ done
 say "$compared replay outputs identical"
 
 # --- 2. the windows and the servers under Wine ----------------------------------------------------
-KORVEX_WINDOWS_DIST=$dist KORVEX_WINE=$wine ctest --test-dir "$build" --output-on-failure -L wine
+KORVEX_WINDOWS_DIST=$dist KORVEX_WINE=$wine KORVEX_WINESERVER=$wineserver ctest --test-dir "$build" --output-on-failure -L wine

@@ -38,7 +38,7 @@ bash scripts/install-deps.sh
 stage_done "installing the build's packages"
 
 deps_log=$(mktemp)
-setsid nice -n 19 bash scripts/windows/build-deps.sh > "$deps_log.out" 2> "$deps_log" &
+setsid -w nice -n 19 bash scripts/windows/build-deps.sh > "$deps_log.out" 2> "$deps_log" &
 deps_pid=$!
 
 jobs=$(nproc)

@@ -38,11 +38,11 @@ bash scripts/install-deps.sh
 stage_done "installing the build's packages"
 
 deps_log=$(mktemp)
-setsid -w nice -n 19 bash scripts/windows/build-deps.sh > "$deps_log.out" 2> "$deps_log" &
-deps_pid=$!
 # Its own session is its own scheduling group, which the kernel shares the processors with as with
-# any other group whatever its processes' nice values: the group itself gets the lowest priority.
-echo 19 > "/proc/$deps_pid/autogroup" 2> /dev/null || true
+# any other group whatever its processes' nice values: the group itself takes the lowest priority.
+setsid -w bash -c 'echo 19 > /proc/self/autogroup 2> /dev/null; exec nice -n 19 bash scripts/windows/build-deps.sh' \
+  > "$deps_log.out" 2> "$deps_log" &
+deps_pid=$!
 
 jobs=$(nproc)
 here=$(pwd)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pixels.h"
+#include "program_symbols.h"
 #include "render/art_text.h"
 
 namespace korvex::render {
@@ -118,32 +119,10 @@ TEST(Canvas, DrawingOutsideAPassFailsLoudly) {
   EXPECT_EQ(countIf(b, testing::whole(b), visible), 0);
 }
 
-// Every symbol and emoji the program's texts carry.
-const std::vector<std::string> kSymbols = {
-    "\xE2\x9E\xA9",              // ➩
-    "\xE2\x9F\xB0",              // ⟰
-    "\xE2\x98\x98",              // ☘
-    "\xE2\x99\x9B",              // ♛
-    "\xE2\x9C\xAA",              // ✪
-    "\xF0\x9F\x92\xB2",          // 💲
-    "\xE2\x8C\x9B",              // ⌛
-    "\xF0\x9F\x93\x9D",          // 📝
-    "\xE2\x9D\xA4\xEF\xB8\x8F",  // ❤️
-    "\xE2\x98\xA0",              // ☠
-    "\xE2\x97\xAF",              // ◯
-    "\xE2\x9C\x85",              // ✅
-    "\xE2\x9D\x8C",              // ❌
-    "\xE2\x96\xB2",              // ▲
-    "\xE2\x96\xBC",              // ▼
-    "\xE2\x9A\xA1",              // ⚡
-    "\xE2\x8F\xB3",              // ⏳
-    "\xE2\x82\xAC",              // €
-};
-
 TEST(Canvas, EverySymbolOfTheTextsHasAFont) {
   // A character without a font would be drawn as a box with its hex code: ink, but the wrong one.
   ASSERT_GT(unknownGlyphs("\xF3\xB0\x80\x80"), 0) << "the check must see a missing glyph";  // U+F0000
-  for (const std::string& s : kSymbols) {
+  for (const std::string& s : testing::kProgramSymbols) {
     SCOPED_TRACE(s);
     EXPECT_EQ(unknownGlyphs(s), 0);
     const scene::Bitmap b = textOn(60, 50, {0, 0, 60, 50}, s);

@@ -1,9 +1,0 @@
-#include "render/default_font.h"
-
-namespace korvex::render {
-
-const char* defaultFontFamily() {
-  return "DejaVu Sans,Symbola";
-}
-
-}  // namespace korvex::render

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libraries Korvex needs on Windows (x86_64) into one prefix, cross-compiled from
 # Debian 12's source packages with the MinGW-w64 posix-thread toolchain: zlib (Debian's MinGW
-# build, copied in), libpng, pixman, cairo (win32 surface and fonts), SDL2, libepoxy, pcre2,
-# libffi, libintl (gettext's), GLib, FriBidi, HarfBuzz, Pango (win32 backend), curl (Schannel)
-# and SQLite, all as static libraries, so that the Windows programs need no DLL of them.
+# build, copied in), libpng, Expat, FreeType, fontconfig, pixman, cairo (win32 surface, FreeType
+# and fontconfig fonts), SDL2, libepoxy, pcre2, libffi, libintl (gettext's), GLib, FriBidi,
+# HarfBuzz, Pango (win32 and fontconfig backends), curl (Schannel) and SQLite, all as static
+# libraries, so that the Windows programs need no DLL of them.
 #
 # The prefix is ${XDG_CACHE_HOME:-~/.cache}/korvex/windows-deps/<key>, the key a hash of this
 # script and the two cross files (cmake/toolchain-mingw64.cmake, meson-cross-mingw64.txt): a
@@ -52,7 +53,7 @@ sudo_cmd=()
 
 packages=(
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  libz-mingw-w64-dev meson ninja-build cmake make gcc pkg-config dpkg-dev python3 tcl
+  libz-mingw-w64-dev meson ninja-build cmake make gcc pkg-config dpkg-dev python3 tcl gperf
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -180,6 +181,11 @@ meson_here() {
 cmake_build() {
   fetch "$1"
   shift
+  cmake_here "$@"
+}
+
+# cmake_here [cmake options]: the same for the source tree in the current folder.
+cmake_here() {
   "${nice[@]}" cmake -S . -B _build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
     -DKORVEX_WINDOWS_DEPS="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF "$@"
@@ -231,14 +237,39 @@ build_libpng() {
     -DPNG_HARDWARE_OPTIMIZATIONS=ON -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_EXECUTABLES=ON
 }
 
+build_expat() {
+  # Debian's source is Expat's repository; the library is in its expat folder.
+  fetch expat
+  cd expat
+  # Debian's security patches test "#if XML_DTD == 1", as its autotools configuration defines
+  # it; the CMake one defines XML_DTD empty.
+  sed -i 's/^#cmakedefine XML_DTD$/#cmakedefine XML_DTD 1/' expat_config.h.cmake
+  cmake_here -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF \
+    -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF
+}
+
+build_freetype() {
+  # Only what reads TrueType and OpenType fonts with compressed tables (zlib); no PNG (colour
+  # bitmaps), Brotli, bzip2 or HarfBuzz.
+  meson_build freetype -Dzlib=system -Dpng=disabled -Dbrotli=disabled -Dbzip2=disabled \
+    -Dharfbuzz=disabled -Dtests=disabled
+}
+
+build_fontconfig() {
+  # Korvex gives fontconfig its own configuration (the fonts it carries) at start, so neither
+  # the tools nor the default configuration files matter.
+  meson_build fontconfig -Ddoc=disabled -Dnls=disabled -Dtests=disabled -Dtools=disabled \
+    -Dcache-build=disabled
+}
+
 build_pixman() {
   meson_build pixman -Dgtk=disabled -Dlibpng=disabled -Dtests=disabled -Dopenmp=disabled
 }
 
 build_cairo() {
   # Cairo 1.16 builds with autotools. Only the library (src/) is built: no tests, boilerplate
-  # or tools. Image, win32 (surface and fonts) and PNG; no X, fontconfig, FreeType, PDF, PS,
-  # SVG or script surfaces (Korvex draws on image surfaces and writes PNG).
+  # or tools. Image, win32 (surface and fonts), FreeType and fontconfig fonts, and PNG; no X,
+  # PDF, PS, SVG or script surfaces (Korvex draws on image surfaces and writes PNG).
   fetch cairo
   keep_generated_autotools_files
   # Its warning flags turn on _FORTIFY_SOURCE, whose checked copies MinGW-w64 keeps in libssp:
@@ -246,7 +277,7 @@ build_cairo() {
   sed -i 's/ -Wp,-D_FORTIFY_SOURCE=2//' configure
   "${nice[@]}" ./configure "${configure_args[@]}" --disable-gtk-doc --enable-win32 \
     --enable-win32-font --enable-png --disable-xlib --disable-xlib-xrender --disable-xcb \
-    --disable-ft --disable-fc --disable-pdf --disable-ps --disable-svg --disable-script \
+    --enable-ft --enable-fc --disable-pdf --disable-ps --disable-svg --disable-script \
     --disable-interpreter --disable-trace --disable-gobject --disable-full-testing \
     --disable-valgrind --disable-symbol-lookup --without-x
   "${nice[@]}" make -j "$jobs" -C src
@@ -306,21 +337,22 @@ build_fribidi() {
 }
 
 build_harfbuzz() {
-  # HarfBuzz's own Unicode tables and shaper; Pango needs none of its optional backends here.
-  # Without GLib and Cairo none of its command-line utilities is built either.
+  # HarfBuzz's own Unicode tables and shaper, with its FreeType functions (Pango's fontconfig
+  # backend uses them). Without GLib and Cairo none of its command-line utilities is built.
   meson_build harfbuzz -Dglib=disabled -Dgobject=disabled -Dcairo=disabled -Dchafa=disabled \
-    -Dicu=disabled -Dgraphite=disabled -Dfreetype=disabled -Dgdi=disabled -Ddirectwrite=disabled \
+    -Dicu=disabled -Dgraphite=disabled -Dfreetype=enabled -Dgdi=disabled -Ddirectwrite=disabled \
     -Dtests=disabled -Dintrospection=disabled -Ddocs=disabled -Dbenchmark=disabled
 }
 
 build_pango() {
-  # The win32 backend (GDI and DirectWrite fonts) under pangocairo; no fontconfig or FreeType.
+  # Both font backends under pangocairo: win32 (GDI and DirectWrite, which see only the fonts
+  # installed in Windows) and fontconfig with FreeType, which Korvex uses for the fonts it carries.
   # Pango has no options for its utilities, examples, tests and tools: their folders are left
   # out of the top meson.build.
   fetch pango1.0
   sed -i -E "/^subdir\('(utils|examples|tests|tools)'\)/d" meson.build
   meson_here -Dgtk_doc=false -Dintrospection=disabled -Dinstall-tests=false \
-    -Dfontconfig=disabled -Dfreetype=disabled -Dlibthai=disabled -Dxft=disabled -Dcairo=enabled \
+    -Dfontconfig=enabled -Dfreetype=enabled -Dlibthai=disabled -Dxft=disabled -Dcairo=enabled \
     -Dsysprof=disabled
 }
 
@@ -362,7 +394,7 @@ Cflags: -I\${includedir}
 EOF
 }
 
-libraries=(zlib libpng pixman cairo sdl2 libepoxy pcre2 libffi gettext glib fribidi harfbuzz pango
+libraries=(zlib libpng expat freetype fontconfig pixman cairo sdl2 libepoxy pcre2 libffi gettext glib fribidi harfbuzz pango
   curl sqlite3)
 
 # --- Run ---------------------------------------------------------------------------------------

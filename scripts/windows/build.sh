@@ -58,7 +58,8 @@ for exe in "$folder"/*.exe; do
   say "$(basename "$exe") loads: $(echo "$dlls" | tr '\n' ' ')"
 done
 
-# DejaVu Sans draws the texts; Symbola the symbols and emoji DejaVu lacks.
+# DejaVu Sans draws the texts; Symbola the symbols and emoji DejaVu lacks. korvex.exe draws with
+# these alone (render/font_folder.h).
 cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf "$folder/fonts/"
 cp /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf "$folder/fonts/Symbola.ttf"
 
@@ -66,7 +67,8 @@ cp /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf "$folder/fonts/Sym
 # from the same sources.
 cp "$root/data/copyright" "$folder/licences/korvex.txt"
 licences=(
-  "SDL2:libsdl2-2.0-0" "libepoxy:libepoxy0" "zlib:zlib1g" "libpng:libpng16-16" "pixman:libpixman-1-0"
+  "SDL2:libsdl2-2.0-0" "libepoxy:libepoxy0" "zlib:zlib1g" "libpng:libpng16-16" "expat:libexpat1"
+  "freetype:libfreetype6" "fontconfig:libfontconfig1" "pixman:libpixman-1-0"
   "cairo:libcairo2" "pcre2:libpcre2-8-0" "libffi:libffi8" "libintl:gettext-base" "glib:libglib2.0-0"
   "fribidi:libfribidi0" "harfbuzz:libharfbuzz0b" "pango:libpango-1.0-0" "curl:libcurl4" "sqlite:libsqlite3-0"
   "gcc-runtime:gcc-mingw-w64-base" "mingw-w64-runtime:mingw-w64-common"

@@ -27,6 +27,7 @@
 #include "platform/self_path.h"
 #include "platform/xdg.h"
 #include "render/art.h"
+#include "render/font_folder.h"
 #include "render/scene_window.h"
 #include "views/cairo_form_drawing.h"
 #include "report/report_form.h"
@@ -50,6 +51,22 @@ void explainNoDisplay(const std::string& why, const char* argv0) {
             << "Korvex needs a graphical display (X11 or Wayland). Without one, run it in a virtual X\n"
             << "server, for example:\n"
             << "  xvfb-run -s \"-screen 0 1024x768x24\" " << self << "\n";
+}
+
+// Where the package carries its fonts (Windows), every text is drawn with them.
+void useCarriedFonts() {
+  const platform::BundledFonts fonts = platform::bundledFonts();
+  if (!fonts.carried) return;
+  std::string problem = fonts.problem;
+  if (problem.empty()) {
+    const render::FontFolderUse use = render::drawWithFontFolder(fonts.folder);
+    for (const std::string& file : use.unreadable) std::cerr << "korvex: the font " << file << " cannot be read\n";
+    problem = use.problem;
+  }
+  if (!problem.empty()) {
+    std::cerr << "korvex: " << problem
+              << "; texts fall back to Windows's own fonts and some symbols may show as boxes\n";
+  }
 }
 
 // The session the window goes on with: its journal, and the inputs a replay left when resumed.
@@ -136,7 +153,7 @@ int main(int argc, char** argv) {
   }
   try {
     scene::SteadyClock clock;
-    platform::registerBundledFonts();  // before the first text is drawn
+    useCarriedFonts();  // before the first text is drawn
     SessionStart session;
     if (!prepareSession(options, session)) return 1;
     scene::Runtime runtime(clock);

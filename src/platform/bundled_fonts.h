@@ -1,14 +1,20 @@
 // Fonts the package carries beside the program. On Windows, which has neither DejaVu Sans nor
-// Symbola, the package puts their .ttf files in a "fonts" folder next to korvex.exe; they are made
-// known to this process only, before any text is drawn. On Linux fontconfig finds the system's
-// fonts and there is nothing to do.
+// Symbola, the package puts their .ttf files in a "fonts" folder next to korvex.exe, and texts
+// are drawn with those alone (render/font_folder.h). On Linux fontconfig finds the system's fonts
+// and the program carries none.
 // Implementations: bundled_fonts_win32.cpp, bundled_fonts_posix.cpp.
 #pragma once
 
+#include <string>
+
 namespace korvex::platform {
 
-// Registers every .ttf and .otf file in <program's folder>/fonts and returns how many were taken;
-// says on standard error when the folder is missing or a file is refused. 0 on Linux.
-int registerBundledFonts();
+struct BundledFonts {
+  bool carried = false;  // false: the system's fonts are used
+  std::string folder;    // the folder as the font libraries open it (plain ASCII on Windows)
+  std::string problem;   // not empty: the folder cannot be used, and why
+};
+
+BundledFonts bundledFonts();
 
 }  // namespace korvex::platform

@@ -2,8 +2,8 @@
 
 namespace korvex::platform {
 
-int registerBundledFonts() {
-  return 0;
+BundledFonts bundledFonts() {
+  return {};
 }
 
 }  // namespace korvex::platform

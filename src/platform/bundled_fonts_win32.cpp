@@ -7,9 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cwctype>
 #include <filesystem>
-#include <iostream>
 #include <string>
 
 #include "platform/bundled_fonts.h"
@@ -19,35 +17,49 @@
 namespace korvex::platform {
 
 namespace {
-bool isFontFile(const std::filesystem::path& file) {
-  std::wstring ext = file.extension().wstring();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
-  return ext == L".ttf" || ext == L".otf";
+
+bool plainAscii(const std::wstring& text) {
+  return std::all_of(text.begin(), text.end(), [](wchar_t c) { return c > 0 && c < 0x80; });
 }
+
+// fontconfig and FreeType open files through the ANSI code page, HarfBuzz through the C
+// library's multibyte conversion: only a path in plain ASCII means the same file to all three.
+// A folder whose name has other characters is reached by its short (8.3) name where the volume
+// keeps those.
+std::wstring asciiPath(const std::filesystem::path& folder) {
+  const std::wstring full = folder.wstring();
+  if (plainAscii(full)) return full;
+  const DWORD n = GetShortPathNameW(full.c_str(), nullptr, 0);
+  if (n == 0) return {};
+  std::wstring shortPath(n, L'\0');
+  const DWORD written = GetShortPathNameW(full.c_str(), shortPath.data(), n);
+  if (written == 0 || written >= n) return {};
+  shortPath.resize(written);
+  return plainAscii(shortPath) ? shortPath : std::wstring();
+}
+
 }  // namespace
 
-int registerBundledFonts() {
+BundledFonts bundledFonts() {
+  BundledFonts fonts;
+  fonts.carried = true;
   const std::filesystem::path self = executablePath();
   const std::filesystem::path folder = self.empty() ? std::filesystem::path() : self.parent_path() / L"fonts";
   std::error_code ec;
   if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
-    std::cerr << "korvex: the fonts folder "
-              << (folder.empty() ? std::string("beside korvex.exe") : textOfPath(folder))
-              << " is missing; texts fall back to Windows's own fonts and some symbols may show as boxes\n";
-    return 0;
+    fonts.problem = "the fonts folder " +
+                    (folder.empty() ? std::string("beside korvex.exe") : textOfPath(folder)) + " is missing";
+    return fonts;
   }
-  int taken = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    if (!entry.is_regular_file(ec) || !isFontFile(entry.path())) continue;
-    // FR_PRIVATE: the fonts are this process's alone and go when it ends; nothing is installed.
-    if (AddFontResourceExW(entry.path().c_str(), FR_PRIVATE, nullptr) > 0) {
-      ++taken;
-    } else {
-      std::cerr << "korvex: Windows refused the font " << textOfPath(entry.path()) << "\n";
-    }
+  const std::wstring ascii = asciiPath(folder);
+  if (ascii.empty()) {
+    fonts.problem = "the fonts in " + textOfPath(folder) +
+                    " cannot be opened: their path has letters outside plain ASCII and no short name;"
+                    " move the Korvex folder to a path such as C:\\Korvex";
+    return fonts;
   }
-  return taken;
+  fonts.folder.assign(ascii.begin(), ascii.end());  // ASCII: one char per wchar_t
+  return fonts;
 }
 
 }  // namespace korvex::platform

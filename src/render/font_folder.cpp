@@ -4,35 +4,72 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
 namespace korvex::render {
 
+namespace {
+
+bool isFontFile(const std::filesystem::path& file) {
+  std::string ext = file.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext == ".ttf" || ext == ".otf" || ext == ".ttc";
+}
+
+// The folder's font files by name, so that the order of the faces does not depend on the listing.
+std::vector<std::string> fontFilesIn(const std::string& folder) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (entry.is_regular_file(ec) && isFontFile(entry.path())) files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+int facesIn(FcConfig* config) {
+  const FcFontSet* faces = FcConfigGetFonts(config, FcSetApplication);
+  return faces == nullptr ? 0 : faces->nfont;
+}
+
+}  // namespace
+
 FontFolderUse drawWithFontFolder(const std::string& folder) {
+  FontFolderUse use;
   FcConfig* config = FcConfigCreate();
-  if (config == nullptr) return {0, "fontconfig could not start"};
-  const auto* dir = reinterpret_cast<const FcChar8*>(folder.c_str());
-  FcFontSet* faces = FcConfigAppFontAddDir(config, dir) ? FcConfigGetFonts(config, FcSetApplication) : nullptr;
-  const int count = faces == nullptr ? 0 : faces->nfont;
-  if (count == 0) {
+  if (config == nullptr) return {0, {}, "fontconfig could not start"};
+  // File by file: adding the folder as a whole would make fontconfig write a cache of it, and
+  // complain on standard error that this configuration has no cache folder.
+  for (const std::string& file : fontFilesIn(folder)) {
+    const int before = facesIn(config);
+    FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
+    if (facesIn(config) == before) use.unreadable.push_back(file);
+  }
+  use.fonts = facesIn(config);
+  if (use.fonts == 0) {
     FcConfigDestroy(config);
-    return {0, "the fonts folder " + folder + " holds no font that can be read"};
+    use.problem = "the fonts folder " + folder + " holds no font that can be read";
+    return use;
   }
   // Made the current configuration before any font map exists: Pango's fontconfig map starts
   // fontconfig with FcInit, which keeps a current configuration as it is and would otherwise
   // load the system's (on Windows: read every installed font and write a cache for them).
   if (!FcConfigSetCurrent(config)) {
     FcConfigDestroy(config);
-    return {0, "fontconfig did not take the fonts of " + folder};
+    return {0, use.unreadable, "fontconfig did not take the fonts of " + folder};
   }
   PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   if (map == nullptr) {
     FcConfigDestroy(config);
-    return {0, "this build draws no text with fontconfig"};
+    return {0, use.unreadable, "this build draws no text with fontconfig"};
   }
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
   pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map));  // holds its own reference
   g_object_unref(map);
   FcConfigDestroy(config);  // the current configuration and the font map hold theirs
-  return {count, {}};
+  return use;
 }
 
 }  // namespace korvex::render

@@ -7,16 +7,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace korvex::render {
 
 struct FontFolderUse {
-  int fonts = 0;        // the faces taken from the folder
-  std::string problem;  // not empty: nothing changed, and why
+  int fonts = 0;                         // the faces taken from the folder
+  std::vector<std::string> unreadable;   // font files in it that hold no face fontconfig can read
+  std::string problem;                   // not empty: nothing changed, and why
 };
 
-// `folder` is passed to fontconfig and FreeType as it stands. Call before the first text is drawn:
-// layouts made earlier keep the font map they were made with.
+// Takes the folder's .ttf, .otf and .ttc files. `folder` is passed to fontconfig and FreeType as
+// it stands. Call before the first text is drawn: layouts made earlier keep their font map.
 FontFolderUse drawWithFontFolder(const std::string& folder);
 
 }  // namespace korvex::render

@@ -80,9 +80,11 @@ std::set<std::string> knownFamilies() {
 TEST_F(FontFolder, TheFolderFontsDrawEverySymbolOfTheTexts) {
   carry(kDejaVuSans, "DejaVuSans.ttf");
   carry(kSymbola, "Symbola.ttf");
+  std::ofstream(folder_ / "README.txt") << "not a font, and not taken for one";
   const FontFolderUse use = drawWithFontFolder(folder_.string());
   ASSERT_EQ(use.problem, "");
   EXPECT_EQ(use.fonts, 2);
+  EXPECT_TRUE(use.unreadable.empty());
   EXPECT_EQ(knownFamilies(), (std::set<std::string>{"DejaVu Sans", "Symbola"}));
   EXPECT_EQ(faceOf("Kor"), "DejaVu Sans");
   EXPECT_EQ(faceOf(kMemo), "Symbola");
@@ -98,12 +100,15 @@ TEST_F(FontFolder, WhatTheFolderLacksIsNotTakenFromTheSystemFonts) {
 }
 
 TEST_F(FontFolder, AFolderWithoutFontsChangesNothing) {
-  std::ofstream(folder_ / "broken.ttf") << "not a font";
-  const std::vector<fs::path> folders = {folder_, folder_ / "missing"};
+  const fs::path broken = folder_ / "broken.ttf";
+  std::ofstream(broken) << "not a font";
+  fs::create_directory(folder_ / "empty");
+  const std::vector<fs::path> folders = {folder_, folder_ / "empty", folder_ / "missing"};
   for (const fs::path& f : folders) {
     const FontFolderUse use = drawWithFontFolder(f.string());
     EXPECT_EQ(use.fonts, 0) << f;
     EXPECT_NE(use.problem.find(f.string()), std::string::npos) << use.problem;
+    EXPECT_EQ(use.unreadable, f == folder_ ? std::vector<std::string>{broken.string()} : std::vector<std::string>{});
   }
   EXPECT_EQ(unknownGlyphs(kMemo), 0) << "the system's fonts are still in use";
   EXPECT_GT(knownFamilies().size(), 2u);

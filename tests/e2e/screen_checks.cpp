@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/text_raster.h"
 #include "scene/hit_test.h"
 
 namespace korvex::e2e {
@@ -58,6 +59,44 @@ std::vector<Sample> samplesOf(const scene::Runtime& twin, const Image& image, fl
     }
   }
   return out;
+}
+
+double inkCorrelation(const scene::Runtime& twin, const Image& image, float scale, const std::string& layer) {
+  const scene::SceneObject& o = twin.scene.at(layer);
+  const scene::Bitmap ink = render::rasterizeTextLayer(o);
+  // The corners of the layer in window pixels; texel (0, 0) lies at the first.
+  const scene::Vec2 a = twin.windowPointOf(layer, -o.width / 2, -o.height / 2);
+  const scene::Vec2 b = twin.windowPointOf(layer, o.width / 2, o.height / 2);
+  const float left = std::min(a.x, b.x) * scale, right = std::max(a.x, b.x) * scale;
+  const float top = std::min(a.y, b.y) * scale, bottom = std::max(a.y, b.y) * scale;
+  const auto texelX = [&](int px) { return (static_cast<float>(px) / scale - a.x) / (b.x - a.x) * static_cast<float>(ink.width); };
+  const auto texelY = [&](int py) { return (static_cast<float>(py) / scale - a.y) / (b.y - a.y) * static_cast<float>(ink.height); };
+  double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  for (int y = std::max(0, static_cast<int>(top)); y < std::min(image.height, static_cast<int>(bottom)); ++y) {
+    for (int x = std::max(0, static_cast<int>(left)); x < std::min(image.width, static_cast<int>(right)); ++x) {
+      // The layer's coverage averaged over the texels under this pixel.
+      const int x0 = std::clamp(static_cast<int>(std::floor(std::min(texelX(x), texelX(x + 1)))), 0, ink.width - 1);
+      const int x1 = std::clamp(static_cast<int>(std::ceil(std::max(texelX(x), texelX(x + 1)))), x0 + 1, ink.width);
+      const int y0 = std::clamp(static_cast<int>(std::floor(std::min(texelY(y), texelY(y + 1)))), 0, ink.height - 1);
+      const int y1 = std::clamp(static_cast<int>(std::ceil(std::max(texelY(y), texelY(y + 1)))), y0 + 1, ink.height);
+      double alpha = 0;
+      for (int ty = y0; ty < y1; ++ty) {
+        for (int tx = x0; tx < x1; ++tx) alpha += (ink.pixels[static_cast<std::size_t>(ty * ink.width + tx)] >> 24) & 0xFF;
+      }
+      const double coverage = alpha / ((x1 - x0) * (y1 - y0) * 255.0);
+      const Rgb seen = image.at(x, y);
+      const double darkness = 1.0 - (seen.r + seen.g + seen.b) / (3 * 255.0);
+      n += 1;
+      sx += coverage;
+      sy += darkness;
+      sxx += coverage * coverage;
+      syy += darkness * darkness;
+      sxy += coverage * darkness;
+    }
+  }
+  const double varX = n * sxx - sx * sx, varY = n * syy - sy * sy;
+  if (n == 0 || varX <= 0 || varY <= 0) return 0;
+  return (n * sxy - sx * sy) / std::sqrt(varX * varY);
 }
 
 }  // namespace korvex::e2e

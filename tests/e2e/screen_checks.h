@@ -30,4 +30,11 @@ double agreement(const std::vector<Sample>& samples, int tolerance);
 // per client unit.
 std::vector<Sample> samplesOf(const scene::Runtime& twin, const Image& image, float scale, const std::string& object);
 
+// How closely the dark pixels of the screenshot follow the ink of a dark text layer as the twin
+// sets it (render::rasterizeTextLayer): the correlation, over the layer's box in the window, of
+// the layer's coverage there with the pixels' darkness. Near 1 when the text is set in the same
+// font at the same places; far lower for another font, whose letters fall elsewhere. The layer
+// must face the camera (its box in the window is then a rectangle).
+double inkCorrelation(const scene::Runtime& twin, const Image& image, float scale, const std::string& layer);
+
 }  // namespace korvex::e2e

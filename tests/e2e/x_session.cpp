@@ -127,9 +127,9 @@ bool Child::running() {
   return true;
 }
 
-int Child::stop(std::chrono::milliseconds grace) {
+int Child::stop(std::chrono::milliseconds grace, int signal) {
   if (!running()) return *status_;
-  kill(pid_, SIGTERM);
+  kill(pid_, signal);
   const auto deadline = std::chrono::steady_clock::now() + grace;
   while (std::chrono::steady_clock::now() < deadline) {
     if (!running()) return *status_;

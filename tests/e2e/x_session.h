@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,8 +50,8 @@ class Child {
   Child& operator=(const Child&) = delete;
   pid_t pid() const { return pid_; }
   bool running();
-  // Sends SIGTERM and waits up to `grace` for the exit; returns the exit status (-1 when killed).
-  int stop(std::chrono::milliseconds grace = std::chrono::milliseconds(5000));
+  // Sends `signal` and waits up to `grace` for the exit; returns the exit status (-1 when killed).
+  int stop(std::chrono::milliseconds grace = std::chrono::milliseconds(5000), int signal = SIGTERM);
   // Waits up to `limit` for the program to end by itself; its exit status (-1 when a signal ended
   // it), or nullopt while it still runs.
   std::optional<int> waitExit(std::chrono::milliseconds limit);
@@ -70,6 +71,9 @@ class StatdServer {
               const std::map<std::string, std::string>& env = {},
               std::chrono::milliseconds startLimit = std::chrono::seconds(10));
   int port() const { return port_; }
+  // Asks the server to stop with `signal` (under Wine, SIGINT comes to the program as Ctrl+C);
+  // its exit status, or -1 when it had to be killed after `grace`.
+  int stop(int signal, std::chrono::milliseconds grace) { return child_->stop(grace, signal); }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
  private:

@@ -1,6 +1,6 @@
 // The Windows build under Wine, each test on a private Xvfb: korvex.exe's window, found by its
-// title, shows the tab buttons and the felt table where the headless twin projects them, and a
-// spin clicked on its table reaches the report at a Linux korvex-statd; korvex-statd.exe stores a
+// title, shows the tab buttons and the felt table where the headless twin projects them, its texts
+// in the fonts of the zip, and a spin clicked on its table reaches the report at a Linux korvex-statd; korvex-statd.exe stores a
 // report the Linux korvex posts, and answers with the version that opens the program's views.
 //
 // Runs when KORVEX_WINDOWS_DIST names the unpacked Windows folder and WINEPREFIX a Wine prefix
@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -209,6 +210,11 @@ TEST_F(WindowsBuild, TheWindowShowsTheTableAndASpinClickedOnItIsReported) {
   }
   EXPECT_GT(feltPixels * 4, cellPixels) << "green felt around the numbers in the cells";
   EXPECT_GT(agreement(samplesOf(spins, "tableRoulette"), 50), 0.75) << "the table under the cells";
+  // The tagline is set in DejaVu Sans (FreeType, as on Linux): its letters fall where the twin's,
+  // set with the same font on Linux, fall (0.86 here; 0.31 with Symbola alone in the fonts folder).
+  // That the font is the zip's, not one Wine shows from the build machine, the log tells: korvex.exe
+  // says when it cannot use its fonts folder.
+  EXPECT_GT(inkCorrelation(twin_, spins, scale(), "txtModuler"), 0.7) << "the tagline is set in DejaVu Sans";
 
   // Spins clicked on the table are recorded; the program reports again once a session has more than
   // ten spins, and that report carries every one of them.
@@ -223,6 +229,7 @@ TEST_F(WindowsBuild, TheWindowShowsTheTableAndASpinClickedOnItIsReported) {
     return s["spins"].template get<std::size_t>() == spinsToClick.size();
   }, 30s)) << "no report with the spins arrived; the log: " << readFile(log_);
   closeWindow(20s);
+  EXPECT_EQ(readFile(log_).find("font"), std::string::npos) << "korvex.exe used its fonts folder: " << readFile(log_);
 }
 
 TEST_F(WindowsBuild, TheWindowsServerStoresTheLinuxProgramsReportAndAnswersItsVersion) {
@@ -236,6 +243,12 @@ TEST_F(WindowsBuild, TheWindowsServerStoresTheLinuxProgramsReportAndAnswersItsVe
   const Image start = screenshot("linux-program-start");
   EXPECT_GT(agreement(samplesOf(start, "tableAtoms"), 40), 0.85) << "the version was answered: the dashboard shows";
   closeWindow(5s);
+  // Ctrl+C (Wine hands the console's SIGINT to the program's console handler as one) stops the
+  // server cleanly: it ends with 0 and says so. Without its handler Wine ends it at once (also
+  // with 0 here), and the line is missing.
+  EXPECT_EQ(statd_->stop(SIGINT, 20s), 0);
+  EXPECT_NE(readFile(dir_ + "/statd.log").find("korvex-statd: stopped with "), std::string::npos)
+      << readFile(dir_ + "/statd.log");
 }
 
 }  // namespace

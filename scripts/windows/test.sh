@@ -3,7 +3,8 @@
 #   1. korvex-replay.exe's output is byte-identical to the Linux korvex-replay's, on the test
 #      fixtures and on a long random session (spins, undo, tiles, expert, switches, views, new
 #      game), every state and --final;
-#   2. the Wine tests of the Linux build (label wine, tests/windows): korvex.exe's window on a
+#   2. korvex.exe, a GUI program, answers --version and a wrong option on its standard streams;
+#   3. the Wine tests of the Linux build (label wine, tests/windows): korvex.exe's window on a
 #      private Xvfb, clicked and reporting to a Linux korvex-statd, and korvex-statd.exe storing the
 #      Linux korvex's reports.
 #   bash scripts/windows/test.sh ZIP LINUX_BUILD_DIR
@@ -47,7 +48,7 @@ timeout 300 "$wine" wineboot --init > /dev/null 2>&1
 timeout 60 "$wineserver" -w
 say "Wine prefix made in $((SECONDS - started)) s"
 
-# --- 1. korvex-replay.exe against korvex-replay ---------------------------------------------------
+# --- korvex-replay.exe against korvex-replay ---------------------------------------------------
 # A long random session from a fixed seed: mostly spins, with every other command mixed in.
 python3 - > "$work/random-session.txt" << 'EOF'
 import random
@@ -77,5 +78,19 @@ for script in "$root"/tests/app/fixtures/*.txt "$work/random-session.txt"; do
 done
 say "$compared replay outputs identical"
 
-# --- 2. the windows and the servers under Wine ----------------------------------------------------
+# --- korvex.exe's standard streams ----------------------------------------------------------------
+# A GUI program: its answers reach the console or pipe it was started from, as on Linux (in text
+# mode: lines end in CR LF, as Windows programs' do).
+version=$(timeout 120 "$wine" "$dist/korvex.exe" --version | tr -d '\r')
+expected=$("$build/src/app/korvex" --version)
+[ "$version" = "$expected" ] || { say "FAILED: korvex.exe --version said '$version', not '$expected'"; exit 1; }
+rc=0
+timeout 120 "$wine" "$dist/korvex.exe" --no-such-option > /dev/null 2> "$work/usage.err" || rc=$?
+if [ "$rc" -ne 2 ] || ! grep -q "^usage: korvex" "$work/usage.err"; then
+  say "FAILED: korvex.exe --no-such-option ended with $rc and wrote: $(cat "$work/usage.err")"
+  exit 1
+fi
+say "korvex.exe --version: '$version'; an unknown option: exit 2 and the usage on standard error"
+
+# --- the windows and the servers under Wine ----------------------------------------------------
 KORVEX_WINDOWS_DIST=$dist KORVEX_WINE=$wine KORVEX_WINESERVER=$wineserver ctest --test-dir "$build" --output-on-failure -L wine

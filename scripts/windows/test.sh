@@ -3,7 +3,8 @@
 #   1. korvex-replay.exe's output is byte-identical to the Linux korvex-replay's, on the test
 #      fixtures and on a long random session (spins, undo, tiles, expert, switches, views, new
 #      game), every state and --final;
-#   2. korvex.exe, a GUI program, answers --version and a wrong option on its standard streams;
+#   2. korvex.exe, a GUI program, answers --version and a wrong option on its standard streams,
+#      and takes its fonts from a folder whose path has letters outside ASCII;
 #   3. the Wine tests of the Linux build (label wine, tests/windows): korvex.exe's window on a
 #      private Xvfb, clicked and reporting to a Linux korvex-statd, and korvex-statd.exe storing the
 #      Linux korvex's reports.
@@ -91,6 +92,20 @@ if [ "$rc" -ne 2 ] || ! grep -q "^usage: korvex" "$work/usage.err"; then
   exit 1
 fi
 say "korvex.exe --version: '$version'; an unknown option: exit 2 and the usage on standard error"
+
+# --- the fonts folder from a path with letters outside ASCII -----------------------------------------
+# The font libraries open only plain-ASCII paths; korvex.exe reaches such a folder by its short name.
+# Without a display it stops at the window, after it has taken its fonts (or said why not).
+odd="$work/Körvex ñ"
+mkdir -p "$odd"
+cp -r "$dist" "$odd/"
+rc=0
+env -u DISPLAY timeout 120 "$wine" "$odd/korvex/korvex.exe" --server http://127.0.0.1:9 > /dev/null 2> "$work/odd.err" || rc=$?
+if [ "$rc" -ne 1 ] || grep -qi "font" "$work/odd.err" || ! grep -q "cannot open the window" "$work/odd.err"; then
+  say "FAILED: korvex.exe in '$odd' (exit $rc) wrote: $(cat "$work/odd.err")"
+  exit 1
+fi
+say "korvex.exe in '$odd' took its fonts"
 
 # --- the windows and the servers under Wine ----------------------------------------------------
 KORVEX_WINDOWS_DIST=$dist KORVEX_WINE=$wine KORVEX_WINESERVER=$wineserver ctest --test-dir "$build" --output-on-failure -L wine

@@ -10,7 +10,7 @@
 #      run from the system path, and the removal;
 #   6. the Windows build: the zip (scripts/windows/build.sh) and its tests under Wine
 #      (scripts/windows/test.sh). Its libraries are cross-built once and cached
-#      (scripts/windows/build-deps.sh, about 20 minutes); when they are not cached yet, that build
+#      (scripts/windows/build-deps.sh, 15 to 45 minutes); when they are not cached yet, that build
 #      starts at once in the background at the lowest priority, so it uses what the stages before
 #      leave of the processors.
 # KORVEX_FUZZ_SECONDS (default 12) sets the time per fuzz target.

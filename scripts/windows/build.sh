@@ -4,7 +4,7 @@
 # (linked statically: they load only Windows' own DLLs), the fonts the texts need that Windows
 # lacks, README.txt for Windows users, and the licences of everything bundled.
 #
-# The libraries come from scripts/windows/build-deps.sh's prefix (built on the first run, about 20
+# The libraries come from scripts/windows/build-deps.sh's prefix (built on the first run, 15 to 45
 # minutes; cached after that). The program's header-only libraries (nlohmann-json) are copied from
 # the build machine into build-windows/host-headers, so the cross compiler sees them and nothing
 # else of /usr/include.

@@ -12,9 +12,9 @@
 namespace korvex::render {
 
 struct FontFolderUse {
-  int fonts = 0;                         // the faces taken from the folder
-  std::vector<std::string> unreadable;   // font files in it that hold no face fontconfig can read
-  std::string problem;                   // not empty: nothing changed, and why
+  int fonts = 0;                        // the faces taken from the folder
+  std::vector<std::string> unreadable;  // font files in it that hold no face fontconfig can read
+  std::string problem;                  // not empty: nothing changed, and why
 };
 
 // Takes the folder's .ttf, .otf and .ttc files. `folder` is passed to fontconfig and FreeType as

@@ -29,9 +29,9 @@ const char* const kMemo = "\xF0\x9F\x93\x9D";  // 📝: in Symbola and the syste
 class FontFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(::testing::TempDir()) /
-              ("korvex_fonts_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        fs::path(::testing::TempDir()) / ("korvex_fonts_" + std::to_string(::getpid()) + "_" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
@@ -108,7 +108,8 @@ TEST_F(FontFolder, AFolderWithoutFontsChangesNothing) {
     const FontFolderUse use = drawWithFontFolder(f.string());
     EXPECT_EQ(use.fonts, 0) << f;
     EXPECT_NE(use.problem.find(f.string()), std::string::npos) << use.problem;
-    EXPECT_EQ(use.unreadable, f == folder_ ? std::vector<std::string>{broken.string()} : std::vector<std::string>{});
+    EXPECT_EQ(use.unreadable,
+              f == folder_ ? std::vector<std::string>{broken.string()} : std::vector<std::string>{});
   }
   EXPECT_EQ(unknownGlyphs(kMemo), 0) << "the system's fonts are still in use";
   EXPECT_GT(knownFamilies().size(), 2u);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
+#include <utility>
 
 namespace korvex::render {
 
@@ -38,37 +40,33 @@ int facesIn(FcConfig* config) {
 
 FontFolderUse drawWithFontFolder(const std::string& folder) {
   FontFolderUse use;
-  FcConfig* config = FcConfigCreate();
-  if (config == nullptr) return {0, {}, "fontconfig could not start"};
+  const auto fail = [&use](std::string why) {
+    use.fonts = 0;
+    use.problem = std::move(why);
+    return use;
+  };
+  // Released on every way out; the current configuration and the font map hold references of
+  // their own.
+  const std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcConfigCreate(), FcConfigDestroy);
+  if (config == nullptr) return fail("fontconfig could not start");
   // File by file: adding the folder as a whole would make fontconfig write a cache of it, and
   // complain on standard error that this configuration has no cache folder.
   for (const std::string& file : fontFilesIn(folder)) {
-    const int before = facesIn(config);
-    FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
-    if (facesIn(config) == before) use.unreadable.push_back(file);
+    const int before = facesIn(config.get());
+    FcConfigAppFontAddFile(config.get(), reinterpret_cast<const FcChar8*>(file.c_str()));
+    if (facesIn(config.get()) == before) use.unreadable.push_back(file);
   }
-  use.fonts = facesIn(config);
-  if (use.fonts == 0) {
-    FcConfigDestroy(config);
-    use.problem = "the fonts folder " + folder + " holds no font that can be read";
-    return use;
-  }
+  use.fonts = facesIn(config.get());
+  if (use.fonts == 0) return fail("the fonts folder " + folder + " holds no font that can be read");
   // Made the current configuration before any font map exists: Pango's fontconfig map starts
   // fontconfig with FcInit, which keeps a current configuration as it is and would otherwise
   // load the system's (on Windows: read every installed font and write a cache for them).
-  if (!FcConfigSetCurrent(config)) {
-    FcConfigDestroy(config);
-    return {0, use.unreadable, "fontconfig did not take the fonts of " + folder};
-  }
+  if (!FcConfigSetCurrent(config.get())) return fail("fontconfig did not take the fonts of " + folder);
   PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-  if (map == nullptr) {
-    FcConfigDestroy(config);
-    return {0, use.unreadable, "this build draws no text with fontconfig"};
-  }
-  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
+  if (map == nullptr) return fail("this build draws no text with fontconfig");
+  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config.get());
   pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map));  // holds its own reference
   g_object_unref(map);
-  FcConfigDestroy(config);  // the current configuration and the font map hold theirs
   return use;
 }
 

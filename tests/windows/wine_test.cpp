@@ -1,7 +1,8 @@
 // The Windows build under Wine, each test on a private Xvfb: korvex.exe's window, found by its
 // title, shows the tab buttons and the felt table where the headless twin projects them, its texts
-// in the fonts of the zip, and a spin clicked on its table reaches the report at a Linux korvex-statd; korvex-statd.exe stores a
-// report the Linux korvex posts, and answers with the version that opens the program's views.
+// in the fonts of the zip, and a spin clicked on its table reaches the report at a Linux
+// korvex-statd; korvex-statd.exe stores a report the Linux korvex posts, answers with the version
+// that opens the program's views, and stops cleanly on Ctrl+C.
 //
 // Runs when KORVEX_WINDOWS_DIST names the unpacked Windows folder and WINEPREFIX a Wine prefix
 // made for the run (scripts/windows/test.sh sets both); skipped otherwise. Screenshots go to

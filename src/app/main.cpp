@@ -169,6 +169,11 @@ int main(int argc, char** argv) {
       }
       return 1;
     }
+    const render::DisplayScale& scale = window->window().displayScale();
+    for (const std::string& problem : scale.problems) std::cerr << "korvex: " << problem << "\n";
+    if (const std::string said = render::describeDisplayScale(scale); !said.empty()) {
+      std::cerr << "korvex: " << said << "\n";
+    }
 
     // The real ports: the report posts to the statistics server, the clicker moves the real pointer.
     app::FormOptions formOptions;

@@ -77,7 +77,13 @@ PixelRect unite(const PixelRect& a, const PixelRect& b) {
 }
 
 PixelRect screenBounds(const scene::Mat4& mvp, int width, int height, int margin) {
-  const PixelRect all{0, 0, width, height};
+  return screenBounds(mvp, PixelRect{0, 0, width, height}, margin);
+}
+
+PixelRect screenBounds(const scene::Mat4& mvp, const PixelRect& viewport, int margin) {
+  const int width = viewport.x1 - viewport.x0;
+  const int height = viewport.y1 - viewport.y0;
+  const PixelRect all = viewport;
   float minX = 0, minY = 0, maxX = 0, maxY = 0;
   bool first = true;
   for (const auto& [x, y] : {std::pair{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}}) {
@@ -93,12 +99,27 @@ PixelRect screenBounds(const scene::Mat4& mvp, int width, int height, int margin
     first = false;
   }
   auto clampTo = [](float v, int hi) { return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(hi))); };
-  PixelRect r{clampTo(std::floor(minX) - static_cast<float>(margin), width),
-              clampTo(std::floor(minY) - static_cast<float>(margin), height),
-              clampTo(std::ceil(maxX) + static_cast<float>(margin), width),
-              clampTo(std::ceil(maxY) + static_cast<float>(margin), height)};
+  PixelRect r{viewport.x0 + clampTo(std::floor(minX) - static_cast<float>(margin), width),
+              viewport.y0 + clampTo(std::floor(minY) - static_cast<float>(margin), height),
+              viewport.x0 + clampTo(std::ceil(maxX) + static_cast<float>(margin), width),
+              viewport.y0 + clampTo(std::ceil(maxY) + static_cast<float>(margin), height)};
   if (r.empty()) return {};
   return r;
+}
+
+PixelRect pictureRect(int width, int height, float aspect) {
+  if (width <= 0 || height <= 0 || !(aspect > 0)) return {0, 0, std::max(width, 0), std::max(height, 0)};
+  // The shape's own side is the one that fills; the other is rounded to whole pixels and centred.
+  int w = width;
+  int h = height;
+  if (static_cast<float>(width) > static_cast<float>(height) * aspect) {
+    w = std::clamp(static_cast<int>(std::lround(static_cast<float>(height) * aspect)), 1, width);
+  } else {
+    h = std::clamp(static_cast<int>(std::lround(static_cast<float>(width) / aspect)), 1, height);
+  }
+  const int x0 = (width - w) / 2;
+  const int y0 = (height - h) / 2;
+  return {x0, y0, x0 + w, y0 + h};
 }
 
 bool hasTransparentPixels(const scene::Bitmap& bitmap) {
@@ -198,8 +219,12 @@ std::optional<scene::Duration> sleepBeforeWork(scene::Duration now, std::optiona
 scene::Vec2 toClientArea(float windowX, float windowY, int windowWidth, int windowHeight,
                          const scene::Camera& camera) {
   if (windowWidth <= 0 || windowHeight <= 0) return {windowX, windowY};
-  return {windowX * camera.viewportWidth / static_cast<float>(windowWidth),
-          windowY * camera.viewportHeight / static_cast<float>(windowHeight)};
+  const PixelRect picture =
+      pictureRect(windowWidth, windowHeight, camera.viewportWidth / camera.viewportHeight);
+  return {(windowX - static_cast<float>(picture.x0)) * camera.viewportWidth /
+              static_cast<float>(picture.x1 - picture.x0),
+          (windowY - static_cast<float>(picture.y0)) * camera.viewportHeight /
+              static_cast<float>(picture.y1 - picture.y0)};
 }
 
 }  // namespace korvex::render

@@ -58,6 +58,14 @@ PixelRect unite(const PixelRect& a, const PixelRect& b);
 // matrix) may touch, widened by `margin` pixels for filtering and clipped to the framebuffer.
 // A quad reaching behind the camera counts as covering everything; one outside gives an empty rect.
 PixelRect screenBounds(const scene::Mat4& mvp, int width, int height, int margin = 2);
+// The same for a picture drawn into the part `viewport` of a framebuffer (clip space maps onto
+// that rectangle); clipped to the viewport.
+PixelRect screenBounds(const scene::Mat4& mvp, const PixelRect& viewport, int margin = 2);
+
+// The part of a `width` × `height` window or framebuffer that the picture fills: the largest
+// rectangle of the client area's shape (`aspect` = its width / height), centred, the rest left to
+// bars of background. Whole pixels; y from the bottom (GL) or the top alike, as it is centred.
+PixelRect pictureRect(int width, int height, float aspect);
 
 // True when some pixel of the bitmap is not fully opaque.
 bool hasTransparentPixels(const scene::Bitmap& bitmap);
@@ -96,7 +104,8 @@ std::optional<scene::Duration> sleepBeforeWork(scene::Duration now, std::optiona
                                                scene::Duration frameWait);
 
 // A window point (in the window's own coordinates, as mouse events report them) converted to the
-// client area the scene's camera works in, for a window currently `windowWidth` × `windowHeight`.
+// client area the scene's camera works in, for a window currently `windowWidth` × `windowHeight`
+// showing the picture in its pictureRect. Points on the bars fall outside the client area.
 scene::Vec2 toClientArea(float windowX, float windowY, int windowWidth, int windowHeight,
                          const scene::Camera& camera);
 

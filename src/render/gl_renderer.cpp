@@ -189,12 +189,23 @@ struct TextTexture {
 // A 3D text's face is rasterized at about the density it shows with on screen (rounded up to a
 // step of 8 pixels per unit so small moves do not rasterize it again): small text stays crisp
 // instead of being shrunk from a larger picture.
-float text3DPixelsPerUnit(const SceneObject& o, const scene::Camera& camera, int drawableHeight) {
+float text3DPixelsPerUnit(const SceneObject& o, const scene::Camera& camera, int pictureHeight) {
   const float depth = -scene::transformPoint(camera.view() * scene::worldMatrix(o), {0, 0, 0}).z;
   if (!(depth > camera.nearPlane)) return 64;
-  const float onScreen = static_cast<float>(drawableHeight) / (2 * depth * std::tan(scene::radians(camera.fovYDegrees) / 2));
+  const float onScreen =
+      static_cast<float>(pictureHeight) / (2 * depth * std::tan(scene::radians(camera.fovYDegrees) / 2));
   const float stretch = std::max({std::abs(o.scale.x), std::abs(o.scale.y), 0.25f});
   return std::clamp(std::ceil(onScreen * stretch / 8) * 8, 8.0f, 512.0f);
+}
+
+// How many times its own resolution a text layer is rasterized at so that it is not stretched on
+// screen: 1 at the window's base size, more on a large window, in quarter steps. Measured at the
+// camera's distance, where the view panels stand, so animations do not rasterize it again.
+float textLayerDensity(const SceneObject& o, const scene::Camera& camera, int pictureHeight) {
+  const float resolution = o.look.resolution > 0 ? o.look.resolution : 1;
+  const float onScreen = static_cast<float>(pictureHeight) /
+                         (2 * camera.distance * std::tan(scene::radians(camera.fovYDegrees) / 2));
+  return std::clamp(std::ceil(onScreen / resolution * 4 - 0.05f) / 4, 1.0f, 4.0f);
 }
 
 // What a text's picture is rasterized from, as bytes to compare each frame without formatting.
@@ -238,7 +249,7 @@ struct GlRenderer::State {
 
   RendererStats* stats = nullptr;
   const scene::Camera* camera = nullptr;  // of the frame being prepared
-  int drawableHeight = 0;
+  int pictureHeight = 0;                  // framebuffer rows the client area's height fills
 
   ~State() {
     for (auto& [_, t] : materials) release(t.gl);
@@ -262,11 +273,13 @@ struct GlRenderer::State {
 
   const GlTexture* text(const SceneObject& o) {
     TextTexture& t = texts[&o];
-    const float perUnit = o.kind() == ObjectKind::Text3D ? text3DPixelsPerUnit(o, *camera, drawableHeight) : 0;
+    // A 3D text's pixels per unit; a text layer's density over its own resolution.
+    const float perUnit = o.kind() == ObjectKind::Text3D ? text3DPixelsPerUnit(o, *camera, pictureHeight)
+                                                         : textLayerDensity(o, *camera, pictureHeight);
     std::string key = textKey(o, perUnit);
     if (!t.loaded || t.key != key) {
       const scene::Bitmap bitmap =
-          o.kind() == ObjectKind::Text3D ? rasterizeText3D(o, perUnit) : rasterizeTextLayer(o);
+          o.kind() == ObjectKind::Text3D ? rasterizeText3D(o, perUnit) : rasterizeTextLayer(o, perUnit);
       if (!upload(t.gl, bitmap, true)) return nullptr;
       t.loaded = true;
       t.key = std::move(key);
@@ -452,7 +465,13 @@ PixelRect GlRenderer::render(const scene::Scene& scene, const scene::Camera& cam
   stats_.uploads = 0;
   s.frame.clear();
   s.camera = &camera;
-  s.drawableHeight = drawableHeight;
+  // The picture keeps the client area's shape: centred, with bars of background where the window's
+  // shape differs. pictureRect counts rows from the top, as the window does; GL counts from the
+  // bottom.
+  const PixelRect fromTop =
+      pictureRect(drawableWidth, drawableHeight, camera.viewportWidth / camera.viewportHeight);
+  const PixelRect picture{fromTop.x0, drawableHeight - fromTop.y1, fromTop.x1, drawableHeight - fromTop.y0};
+  s.pictureHeight = picture.y1 - picture.y0;
   const std::uint32_t opaqueBackground = background | 0xFF000000u;
   const bool full = !t.ensure(presentation, drawableWidth, drawableHeight) || t.background != opaqueBackground;
   t.background = opaqueBackground;
@@ -481,7 +500,7 @@ PixelRect GlRenderer::render(const scene::Scene& scene, const scene::Camera& cam
     d.serial = surface.serial;
     d.cullBack = surface.cullBack;
     d.writesDepth = item.object->writesDepth;
-    d.bounds = screenBounds(d.mvp, drawableWidth, drawableHeight);
+    d.bounds = screenBounds(d.mvp, picture);
     now.emplace_back(item.object, d);
   }
   PixelRect dirty;
@@ -507,7 +526,7 @@ PixelRect GlRenderer::render(const scene::Scene& scene, const scene::Camera& cam
 
   std::size_t drawn = 0;
   glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
-  glViewport(0, 0, drawableWidth, drawableHeight);
+  glViewport(picture.x0, picture.y0, picture.x1 - picture.x0, picture.y1 - picture.y0);
   if (!dirty.empty()) {
     glEnable(GL_SCISSOR_TEST);
     glScissor(dirty.x0, dirty.y0, dirty.x1 - dirty.x0, dirty.y1 - dirty.y0);

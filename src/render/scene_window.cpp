@@ -49,13 +49,15 @@ bool SceneWindow::drawIfChanged() {
     return false;
   }
   framePending_ = false;
+  const bool resized = window_->followSize();  // everything is then drawn and shown again
+  if (resized) contentsLost_ = true;
   const std::uint64_t fingerprint = sceneFingerprint(runtime_.scene, runtime_.camera);
   if (drawnFingerprint_ == fingerprint && !contentsLost_) return false;
   pacer_.noteFrame(start);
   const int width = window_->drawableWidth();
   const int height = window_->drawableHeight();
   PixelRect changed;
-  if (drawnFingerprint_ != fingerprint || window_->presentation() == Presentation::SwapWhole) {
+  if (drawnFingerprint_ != fingerprint || resized || window_->presentation() == Presentation::SwapWhole) {
     changed = renderer_->render(runtime_.scene, runtime_.camera, kBackground, width, height,
                                 window_->presentation());
   }

@@ -31,33 +31,38 @@ struct Surface {
 
 }  // namespace
 
-scene::Bitmap rasterizeTextLayer(const scene::SceneObject& layer) {
+scene::Bitmap rasterizeTextLayer(const scene::SceneObject& layer, float density) {
   const float resolution = layer.look.resolution > 0 ? layer.look.resolution : 1;
-  scene::Bitmap bitmap(pixels(layer.width, resolution), pixels(layer.height, resolution));
+  const float k = density > 1 ? density : 1;
+  scene::Bitmap bitmap(pixels(layer.width, resolution * k), pixels(layer.height, resolution * k));
   if (layer.text.empty()) return bitmap;
   Surface s(bitmap);
+  // Laid out in the layer's own pixels whatever the density, so lines break at the same words.
+  const double width = pixels(layer.width, resolution);
+  const double height = pixels(layer.height, resolution);
+  cairo_scale(s.cr, bitmap.width / width, bitmap.height / height);
   const art::TextStyle style{.size = layer.look.fontSize,
                              .bold = layer.look.bold,
                              .argb = layer.look.color,
                              .family = layer.look.fontFamily,
                              .lineBreaks = true,
-                             .wrapWidth = static_cast<double>(bitmap.width)};
+                             .wrapWidth = width};
   double x = 0;
   art::Align across = art::Align::Start;
   switch (layer.look.align) {
     case scene::TextAlign::Left:
       break;
     case scene::TextAlign::Centre:
-      x = bitmap.width / 2.0;
+      x = width / 2.0;
       across = art::Align::Centre;
       break;
     case scene::TextAlign::Right:
-      x = bitmap.width;
+      x = width;
       across = art::Align::End;
       break;
   }
   if (layer.look.middle) {
-    art::drawText(s.cr, layer.text, style, x, bitmap.height / 2.0, across, art::Align::Centre);
+    art::drawText(s.cr, layer.text, style, x, height / 2.0, across, art::Align::Centre);
   } else {
     art::drawText(s.cr, layer.text, style, x, 0, across, art::Align::Start);
   }

@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
 #include <epoxy/glx.h>
 #endif
 
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace korvex::render {
 namespace {
@@ -29,13 +32,20 @@ bool noDisplayServer() {
 #endif
 }
 
-// The factor that brings 600 × 400 logical pixels to a comfortable size on this display when the
-// platform itself does not scale windows: 1 on ordinary screens, 1.5, 2, … on dense ones.
-float densityScale(int display) {
+// What the platform reports of the display the window is on: its dots per inch (SDL's horizontal
+// figure), nullopt when it does not tell.
+std::optional<float> displayDpi(SDL_Window* window) {
   float dpi = 0;
-  if (SDL_GetDisplayDPI(display, nullptr, &dpi, nullptr) != 0 || !(dpi > 0)) return 1;
-  if (dpi < 144) return 1;
-  return std::clamp(std::round(dpi / 96.0f * 2) / 2, 1.0f, 4.0f);
+  if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window), nullptr, &dpi, nullptr) != 0 || !(dpi > 0)) {
+    return std::nullopt;
+  }
+  return dpi;
+}
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
 }
 
 int timeoutMilliseconds(scene::Duration timeout) {
@@ -94,8 +104,9 @@ SdlWindow::SdlWindow(const WindowSpec& spec) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
 
+  // Hidden until it has its size, so the window manager and GL only ever see that size.
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_ALWAYS_ON_TOP |
-                       SDL_WINDOW_UTILITY | SDL_WINDOW_SHOWN;
+                       SDL_WINDOW_UTILITY | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
   window_ = SDL_CreateWindow(spec.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, spec.clientWidth,
                              spec.clientHeight, flags);
   if (window_ == nullptr) {
@@ -103,6 +114,13 @@ SdlWindow::SdlWindow(const WindowSpec& spec) {
     SDL_Quit();
     throw WindowError("the display refuses the window: " + error, false);
   }
+  baseWidth_ = spec.clientWidth;
+  baseHeight_ = spec.clientHeight;
+  chooseScale();
+  // Any size the window manager gives works (the picture keeps its shape); this one is the least
+  // that still shows the texts.
+  SDL_SetWindowMinimumSize(window_, std::max(1, baseWidth_ / 2), std::max(1, baseHeight_ / 2));
+
   context_ = SDL_GL_CreateContext(window_);
   if (context_ == nullptr) {
     const std::string error = SDL_GetError();
@@ -114,49 +132,70 @@ SdlWindow::SdlWindow(const WindowSpec& spec) {
   // Adaptive vsync where offered, else vsync, else none (Xvfb): frames are paced by the scene's
   // animation steps anyway.
   if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
-
-  // Where the platform does not scale windows itself (drawable = window size), enlarge the window
-  // on dense screens and centre it again; the scene keeps its 600 × 400 client area.
-  int w = 0, h = 0, dw = 0, dh = 0;
-  SDL_GetWindowSize(window_, &w, &h);
-  SDL_GL_GetDrawableSize(window_, &dw, &dh);
-  if (dw == w && dh == h) {
-    const float scale = densityScale(SDL_GetWindowDisplayIndex(window_));
-    if (scale > 1) {
-      SDL_SetWindowSize(window_, static_cast<int>(std::lround(static_cast<float>(spec.clientWidth) * scale)),
-                        static_cast<int>(std::lround(static_cast<float>(spec.clientHeight) * scale)));
-      SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-      awaitResize();
-    }
-  }
-  SDL_SetWindowResizable(window_, SDL_FALSE);
+  SDL_ShowWindow(window_);
 
   const char* forceSwap = std::getenv("KORVEX_SWAP_WHOLE");
   if (forceSwap == nullptr || std::string(forceSwap) != "1") partial_ = PartialPresenter::find(window_);
   presentation_ = partial_ ? Presentation::KeepBackBuffer : Presentation::SwapWhole;
 }
 
-void SdlWindow::awaitResize() {
-  // The X server applies a new size later, and Mesa's software rasterizer sizes the image it shows
-  // frames from only when a whole frame is swapped: copying a part of the new size from the old
-  // image raises an X error (BadValue in X_ShmPutImage) and ends the program. So wait for the
-  // server's answer, then swap once before any part is shown.
-  const auto deadline = Clock::now() + std::chrono::seconds(2);
-  int w = 0, h = 0;
-  SDL_GetWindowSize(window_, &w, &h);
-  SDL_Event event;
-  while (Clock::now() < deadline) {
-    bool resized = false;
-    while (SDL_PollEvent(&event) != 0) {
-      if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
-          event.window.data1 == w && event.window.data2 == h) {
-        resized = true;
-      }
-    }
-    if (resized) break;
-    SDL_Delay(5);
+SdlWindow::Subsystem SdlWindow::subsystem() const {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE) return Subsystem::Other;
+  switch (info.subsystem) {
+    case SDL_SYSWM_X11:
+      return Subsystem::X11;
+    case SDL_SYSWM_WINDOWS:
+      return Subsystem::Windows;
+    default:
+      return Subsystem::Other;
   }
-  SDL_GL_SwapWindow(window_);
+}
+
+void SdlWindow::chooseScale() {
+  // Wayland and macOS scale windows themselves (the drawable is larger than the window): the
+  // window keeps its base size there and GL draws at the platform's density.
+  const Subsystem system = subsystem();
+  if (system == Subsystem::Other) return;
+  ScaleSources sources{.korvexScale = environment("KORVEX_SCALE"),
+                       .gdkScale = environment("GDK_SCALE"),
+                       .qtScaleFactor = environment("QT_SCALE_FACTOR"),
+                       .displayDpi = displayDpi(window_),
+                       .dpiIsDesktopSetting = system == Subsystem::Windows};
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (system == Subsystem::X11) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    // Read when SDL connected to the server: xrdb settings made before the program started count.
+    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.info.x11.display != nullptr) {
+      if (const char* resources = XResourceManagerString(info.info.x11.display))
+        sources.xResources = resources;
+    }
+  }
+#endif
+  scale_ = chooseDisplayScale(sources);
+  applyScale();
+}
+
+void SdlWindow::applyScale() {
+  SDL_SetWindowSize(window_, static_cast<int>(std::lround(static_cast<float>(baseWidth_) * scale_.factor)),
+                    static_cast<int>(std::lround(static_cast<float>(baseHeight_) * scale_.factor)));
+  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+void SdlWindow::followDisplay() {
+  // Only a scale taken from the display follows the window to another display (Windows' per-monitor
+  // scale); the user's and the desktop's own settings hold on every display.
+  if (!scale_.source.starts_with("the display's")) return;
+  const float before = scale_.factor;
+  ScaleSources sources{.displayDpi = displayDpi(window_),
+                       .dpiIsDesktopSetting = subsystem() == Subsystem::Windows};
+  DisplayScale now = chooseDisplayScale(sources);
+  if (now.factor == before) return;
+  if (now.source == "default") now.source = "the display's default";
+  scale_ = now;
+  applyScale();
 }
 
 SdlWindow::~SdlWindow() {
@@ -185,6 +224,19 @@ int SdlWindow::drawableHeight() const {
   int h = 0;
   SDL_GL_GetDrawableSize(window_, nullptr, &h);
   return h;
+}
+
+bool SdlWindow::followSize() {
+  const int w = drawableWidth();
+  const int h = drawableHeight();
+  if (w == frameWidth_ && h == frameHeight_) return false;
+  // Mesa's software rasterizer takes the window's new size for its buffers only after a whole
+  // swap: drawn before it, a frame lands in the old buffer, and showing a part of the new size
+  // from the old image raises an X error (BadValue in X_ShmPutImage) that ends the program.
+  if (partial_ && frameWidth_ >= 0) SDL_GL_SwapWindow(window_);
+  frameWidth_ = w;
+  frameHeight_ = h;
+  return true;
 }
 
 void SdlWindow::present(const PixelRect& region) {
@@ -217,6 +269,9 @@ bool SdlWindow::handle(const SDL_Event& event, const WindowInput& input) {
           if (!input.closeRequested) return false;
           input.closeRequested();
           return true;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          followDisplay();
+          return false;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_SHOWN:

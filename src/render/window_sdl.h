@@ -1,7 +1,8 @@
-// The program's one window with SDL2: a fixed client area (600 × 400 logical pixels, scaled up on
-// high-DPI screens), caption, tool-window style, centred, always on top, with an OpenGL 3.3 core
-// context current on the calling thread. It turns OS input into three callbacks (left button down,
-// close requested, contents lost) and waits for input without spinning. It knows no scene.
+// The program's one window with SDL2: a client area of 600 × 400 logical pixels times the desktop's
+// scale (display_scale.h), any size the window manager gives afterwards, caption, tool-window style, centred,
+// always on top, with an OpenGL 3.3 core context current on the calling thread. It turns OS input into three
+// callbacks (left button down, close requested, contents lost) and waits for input without spinning. It knows
+// no scene.
 #pragma once
 
 #include <SDL.h>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "render/display_scale.h"
 #include "render/draw_plan.h"
 #include "scene/clock.h"
 
@@ -56,12 +58,17 @@ class SdlWindow {
   int windowHeight() const;
   int drawableWidth() const;
   int drawableHeight() const;
+  // The scale the window opened at (600 × 400 times it) and where it came from.
+  const DisplayScale& displayScale() const { return scale_; }
 
   // How frames reach the screen. Where the platform can show a part of the back buffer (X11 with
   // GLX_MESA_copy_sub_buffer, as Mesa offers), the back buffer is never swapped, keeps its
   // contents, and only changed rectangles are copied to the screen; elsewhere the whole back
   // buffer is swapped. KORVEX_SWAP_WHOLE=1 in the environment forces swapping (diagnostics).
   Presentation presentation() const { return presentation_; }
+  // Called before each frame is drawn: true when the drawable's size changed since the last frame
+  // (the frame must then be drawn and shown whole), after GL's buffers have taken the new size.
+  bool followSize();
   // Shows `region` (framebuffer pixels, GL orientation) of the back buffer; with SwapWhole the
   // whole back buffer is swapped whatever the region. An empty region shows nothing.
   void present(const PixelRect& region);
@@ -73,13 +80,23 @@ class SdlWindow {
   bool waitForInput(std::optional<scene::Duration> timeout, const WindowInput& input);
 
  private:
-  // Waits until a size asked for has reached the window, and lets GL see it.
-  void awaitResize();
+  enum class Subsystem { X11, Windows, Other };
+  Subsystem subsystem() const;
+  // Chooses the scale from the environment, the desktop and the display, and sizes the window.
+  void chooseScale();
+  void applyScale();
+  // The window moved to another display: a scale that came from the display follows it.
+  void followDisplay();
   bool handle(const SDL_Event& event, const WindowInput& input);
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   Presentation presentation_ = Presentation::SwapWhole;
+  int baseWidth_ = 600;
+  int baseHeight_ = 400;
+  DisplayScale scale_;
+  int frameWidth_ = -1;  // the drawable's size when the last frame was drawn
+  int frameHeight_ = -1;
   struct PartialPresenter;
   std::unique_ptr<PartialPresenter> partial_;
 };

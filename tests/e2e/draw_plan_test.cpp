@@ -231,6 +231,37 @@ TEST(ClientArea, WindowPointsScaleToTheCamerasClientArea) {
   EXPECT_NEAR(oneAndHalf.y, 399.33f, 0.01f);
 }
 
+// A window of another shape than 3:2 shows the picture centred at the largest size that fits, with
+// bars of background; clicks are read in that picture and clicks on the bars miss the client area.
+TEST(ClientArea, AWindowOfAnotherShapeShowsThePictureCentredBetweenBars) {
+  struct Case {
+    int width, height;
+    PixelRect picture;
+  };
+  const Case cases[] = {
+      {600, 400, {0, 0, 600, 400}}, {700, 450, {12, 0, 687, 450}},  {1000, 500, {125, 0, 875, 500}},
+      {480, 320, {0, 0, 480, 320}}, {600, 700, {0, 150, 600, 550}}, {1, 1, {0, 0, 1, 1}},
+      {0, 400, {0, 0, 0, 400}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pictureRect(c.width, c.height, 1.5f), c.picture) << c.width << " x " << c.height;
+  }
+  const scene::Camera camera;  // 600 × 400
+  // 1000 × 500: the picture is 750 × 500 from x 125; its centre is the client area's centre.
+  const scene::Vec2 centre = toClientArea(500, 250, 1000, 500, camera);
+  EXPECT_FLOAT_EQ(centre.x, 300);
+  EXPECT_FLOAT_EQ(centre.y, 200);
+  const scene::Vec2 corner = toClientArea(125 + 750, 500, 1000, 500, camera);
+  EXPECT_FLOAT_EQ(corner.x, 600);
+  EXPECT_FLOAT_EQ(corner.y, 400);
+  EXPECT_LT(toClientArea(60, 250, 1000, 500, camera).x, 0) << "the left bar lies outside the client area";
+  EXPECT_GT(toClientArea(940, 250, 1000, 500, camera).x, 600) << "and so does the right one";
+  // The bounds of a drawn quad follow the picture's place in the framebuffer.
+  const PixelRect picture{125, 0, 875, 500};
+  const PixelRect whole = screenBounds(scene::scaling({2, 2, 1}), picture, 0);
+  EXPECT_EQ(whole, picture) << "clip space fills the picture, not the framebuffer";
+}
+
 TEST(FramePacing, FirstFrameAtOnceThenCalmIntervalsWithoutInput) {
   FramePacer pacer;
   EXPECT_EQ(pacer.waitBeforeFrame(5s), 0ns);

@@ -33,13 +33,18 @@ double agreement(const std::vector<Sample>& samples, int tolerance) {
 }
 
 std::vector<Sample> samplesOf(const scene::Runtime& twin, const Image& image, float scale, const std::string& object) {
+  return samplesOf(twin, image, PicturePlace{scale, 0, 0}, object);
+}
+
+std::vector<Sample> samplesOf(const scene::Runtime& twin, const Image& image, PicturePlace place,
+                              const std::string& object) {
   const scene::SceneObject& o = twin.scene.at(object);
   const scene::Bitmap& b = twin.scene.texture(o.material).bitmap;
   std::vector<Sample> out;
   for (int y = 0; y < image.height; y += 2) {
     for (int x = 0; x < image.width; x += 2) {
-      const float cx = (static_cast<float>(x) + 0.5f) / scale;
-      const float cy = (static_cast<float>(y) + 0.5f) / scale;
+      const float cx = (static_cast<float>(x - place.x0) + 0.5f) / place.scale;
+      const float cy = (static_cast<float>(y - place.y0) + 0.5f) / place.scale;
       const auto hit = scene::hitTest(twin.scene, twin.camera, cx, cy);
       if (!hit || hit->object != &o) continue;
       const float u = hit->local.x / o.width + 0.5f;

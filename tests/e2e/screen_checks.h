@@ -25,10 +25,20 @@ struct Sample {
 // Share of samples whose seen colour is within `tolerance` of the expected one.
 double agreement(const std::vector<Sample>& samples, int tolerance);
 
+// Where the picture lies in a window's screenshot: window pixels per client unit, and the top-left
+// corner of the client area (beside bars when the window's shape is not the client area's).
+struct PicturePlace {
+  float scale = 1;
+  int x0 = 0;
+  int y0 = 0;
+};
+
 // Screenshot pixels (every second one) where `object` is the front hit-testable object of the
 // twin, with the colour its texture has there (a 3 × 3 texel average). `scale`: window pixels
 // per client unit.
 std::vector<Sample> samplesOf(const scene::Runtime& twin, const Image& image, float scale, const std::string& object);
+std::vector<Sample> samplesOf(const scene::Runtime& twin, const Image& image, PicturePlace place,
+                              const std::string& object);
 
 // How closely the dark pixels of the screenshot follow the ink of a dark text layer as the twin
 // sets it (render::rasterizeTextLayer): the correlation, over the layer's box in the window, of

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -23,10 +24,12 @@
 #include <thread>
 
 #include "app/tform1.h"
-#include "views/cairo_form_drawing.h"
+#include "render/draw_plan.h"
+#include "render/text_raster.h"
 #include "scene/hit_test.h"
 #include "scene/runtime.h"
 #include "screen_checks.h"
+#include "views/cairo_form_drawing.h"
 #include "x_session.h"
 
 namespace korvex::e2e {
@@ -69,6 +72,13 @@ class KorvexWindow : public ::testing::Test {
   void startProgram(const std::map<std::string, std::string>& env = {}, const std::vector<std::string>& xvfbArgs = {},
                     const std::string& screen = "1024x768x24") {
     server_ = std::make_unique<XServer>(xvfb_, screen, xvfbArgs);
+    if (!xResources_.empty()) {
+      // As a desktop sets them at login: in the server's resource database, which the server keeps
+      // between clients only with -noreset.
+      ASSERT_TRUE(shell(server_->display(), "printf '%s\\n' '" + xResources_ + "' | xrdb -display " +
+                                                server_->display() + " -nocpp -merge"))
+          << "xrdb failed";
+    }
     log_ = dir_ + "/korvex.log";
     program_ = std::make_unique<Child>(KORVEX_BIN, std::vector<std::string>{"--server", statd_->url()},
                                        server_->display(), log_, env);
@@ -93,7 +103,16 @@ class KorvexWindow : public ::testing::Test {
     twin_.loop.advance(std::chrono::duration_cast<scene::Duration>(kSettle));
   }
 
-  float scale() const { return static_cast<float>(window_.width) / 600.0f; }
+  // Where the picture lies in the window: it keeps the client area's 3:2 shape at any window size,
+  // centred between bars.
+  PicturePlace place() const {
+    const render::PixelRect r = render::pictureRect(window_.width, window_.height, 1.5f);
+    return {static_cast<float>(r.x1 - r.x0) / 600.0f, r.x0, r.y0};
+  }
+  float scale() const { return place().scale; }
+  // The window pixel of a client-area point.
+  int windowX(float clientX) const { return place().x0 + static_cast<int>(std::lround(clientX * scale())); }
+  int windowY(float clientY) const { return place().y0 + static_cast<int>(std::lround(clientY * scale())); }
 
   // Clicks the object at its local point in both programs, the button held `hold` as a person
   // holds it; the twin confirms it is what a click there reaches.
@@ -103,8 +122,8 @@ class KorvexWindow : public ::testing::Test {
              std::chrono::milliseconds hold = 150ms, bool twinToo = true, bool sentToWindow = false) {
     const scene::Vec2 p = twin_.windowPointOf(object, localX, localY);
     ASSERT_EQ(twin_.hitTest(p.x, p.y), object) << "the point chosen for " << object << " reaches something else";
-    const int x = static_cast<int>(std::lround(p.x * scale()));
-    const int y = static_cast<int>(std::lround(p.y * scale()));
+    const int x = windowX(p.x);
+    const int y = windowY(p.y);
     const std::string id = std::to_string(window_.id);
     const std::string to = sentToWindow ? " --window " + id : "";
     ASSERT_TRUE(shell(server_->display(), "xdotool mousemove --window " + id + " " + std::to_string(x) + " " +
@@ -136,14 +155,15 @@ class KorvexWindow : public ::testing::Test {
 
   // The screenshot pixel at a client-area point.
   Rgb pixel(const Image& image, scene::Vec2 client) const {
-    return image.at(static_cast<int>(client.x * scale()), static_cast<int>(client.y * scale()));
+    return image.at(place().x0 + static_cast<int>(client.x * scale()),
+                    place().y0 + static_cast<int>(client.y * scale()));
   }
   Rgb pixelOf(const Image& image, const std::string& object, float localX, float localY) const {
     return pixel(image, twin_.windowPointOf(object, localX, localY));
   }
 
   std::vector<Sample> samplesOf(const Image& image, const std::string& object) const {
-    return e2e::samplesOf(twin_, image, scale(), object);
+    return e2e::samplesOf(twin_, image, place(), object);
   }
 
   // Pixels of the screenshot inside a 3D text's box that have `colour`.
@@ -177,7 +197,33 @@ class KorvexWindow : public ::testing::Test {
     return filled;
   }
 
+  // The inputs the program wrote to its session journal so far, one a line ("spin 17").
+  std::vector<std::string> journalInputs() const {
+    const std::filesystem::path sessions = log_ + ".xdg/XDG_STATE_HOME/korvex/sessions";
+    std::vector<std::string> inputs;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(sessions, error)) {
+      if (entry.path().extension() != ".journal") continue;
+      std::ifstream in(entry.path());
+      for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != '#') inputs.push_back(line);
+      }
+    }
+    return inputs;
+  }
+
+  // Waits up to 20 s for the window to take the size (a slow build may be found before it has it).
+  void awaitWindowSize(int width, int height) {
+    for (const auto deadline = std::chrono::steady_clock::now() + 20s;
+         (window_.width != width || window_.height != height) &&
+         std::chrono::steady_clock::now() < deadline;) {
+      std::this_thread::sleep_for(100ms);
+      if (const auto found = findWindow(server_->display(), kCaption, 5s)) window_ = *found;
+    }
+  }
+
   std::string xvfb_;
+  std::string xResources_;  // merged into the server's resource database before the program starts
   std::string dir_;
   std::string log_;
   std::unique_ptr<StatdServer> statd_;  // declared before the program, so it stops after it
@@ -270,9 +316,7 @@ TEST_F(KorvexWindow, AClickIsAPressAndAReleaseOverTheSameObject) {
   const std::string spins = "btnSpins";
   const scene::Vec2 from = twin_.windowPointOf(spins);
   const scene::Vec2 to = twin_.windowPointOf("btnBets");
-  auto at = [&](scene::Vec2 p) {
-    return std::to_string(std::lround(p.x * scale())) + " " + std::to_string(std::lround(p.y * scale()));
-  };
+  auto at = [&](scene::Vec2 p) { return std::to_string(windowX(p.x)) + " " + std::to_string(windowY(p.y)); };
   const std::string id = std::to_string(window_.id);
   ASSERT_TRUE(shell(server_->display(), "xdotool mousemove --window " + id + " " + at(from) +
                                             " mousedown 1 sleep 0.2 mousemove --window " + id + " " + at(to) +
@@ -360,6 +404,212 @@ TEST_F(KorvexWindow, WholeFrameSwapsShowTheSamePicture) {
   click("btnSpins");
   const Image spins = screenshot("swap-whole-spins");
   EXPECT_GT(agreement(samplesOf(spins, "pln17"), 50), 0.8);
+}
+
+// The desktop's scale, as GNOME, KDE, Xfce and Cinnamon tell it on X11 (the Xft.dpi resource) or as
+// the toolkit variables do: the window opens at 600 × 400 times it, its picture is the twin's at
+// that scale, a held click on a number cell enters that number, and the logo still reads as one
+// word.
+struct ScaleCase {
+  const char* name;
+  std::string resources;  // merged with xrdb before the program starts
+  std::map<std::string, std::string> env;
+  float scale;
+  const char* said;  // on standard error; empty at scale 1
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class KorvexWindowScale : public KorvexWindow, public ::testing::WithParamInterface<ScaleCase> {
+ protected:
+  // Columns of the screenshot in the logo's band holding navy ink (the parts) and red ink (the
+  // letter), left to right, as [first, last] runs of each colour around the letter.
+  struct LogoInk {
+    int navyBefore = -1;  // the last navy column left of the letter
+    int redFirst = -1, redLast = -1;
+    int navyAfter = -1;  // the first navy column right of the letter
+    std::string box;     // where it was looked for, for messages
+  };
+  LogoInk logoInk(const Image& image) const {
+    auto box = [&](const std::string& name) {
+      const scene::SceneObject& o = twin_.scene.at(name);
+      return std::pair{twin_.windowPointOf(name, -o.width / 2, -o.height / 2),
+                       twin_.windowPointOf(name, o.width / 2, o.height / 2)};
+    };
+    const auto [firstTopLeft, firstBottomRight] = box("txtLogo");
+    const auto [lastTopLeft, lastBottomRight] = box("txtLogo2");
+    const int x0 = std::max(0, windowX(firstTopLeft.x));
+    const int x1 = std::min(image.width, windowX(lastBottomRight.x));
+    const int y0 = std::max(0, windowY(firstTopLeft.y));
+    const int y1 = std::min(image.height, windowY(firstBottomRight.y));
+    // The letter's pure red (not the mascot's shaded antenna, which may drift by) and the parts' navy
+    // (not the tagline's black or the mascot's blue), mostly covered by ink.
+    auto navy = [](Rgb c) { return c.b > 70 && c.r < 60 && c.g < 60 && c.b > c.r + 40; };
+    auto red = [](Rgb c) { return c.r > 200 && c.g < 40 && c.b < 40; };
+    const auto [letterTopLeft, letterBottomRight] = box("txtLogoE");
+    const int letterX0 = windowX(letterTopLeft.x);
+    const int letterX1 = windowX(letterBottomRight.x);
+    std::vector<int> kind(static_cast<std::size_t>(std::max(0, x1 - x0)), 0);  // 0 none, 1 navy, 2 red
+    for (int x = x0; x < x1; ++x) {
+      for (int y = y0; y < y1; ++y) {
+        const Rgb c = image.at(x, y);
+        if (red(c) && x >= letterX0 && x < letterX1) kind[static_cast<std::size_t>(x - x0)] = 2;
+        if (navy(c) && kind[static_cast<std::size_t>(x - x0)] == 0)
+          kind[static_cast<std::size_t>(x - x0)] = 1;
+      }
+    }
+    LogoInk ink;
+    ink.box = "x " + std::to_string(x0) + ".." + std::to_string(x1) + ", y " + std::to_string(y0) + ".." +
+              std::to_string(y1);
+    for (int i = 0; i < static_cast<int>(kind.size()); ++i) {
+      if (kind[static_cast<std::size_t>(i)] == 2) {
+        if (ink.redFirst < 0) ink.redFirst = x0 + i;
+        ink.redLast = x0 + i;
+      }
+    }
+    for (int i = 0; i < static_cast<int>(kind.size()); ++i) {
+      const int x = x0 + i;
+      if (kind[static_cast<std::size_t>(i)] != 1) continue;
+      if (x < ink.redFirst) ink.navyBefore = x;
+      if (x > ink.redLast && ink.navyAfter < 0) ink.navyAfter = x;
+    }
+    return ink;
+  }
+
+  // The same gaps in window pixels as the twin sets the three layers, from their pictures' ink.
+  std::pair<float, float> twinLogoGaps() const {
+    auto inkEdges = [](const scene::Bitmap& b) {
+      int left = -1, right = -1;
+      for (int x = 0; x < b.width; ++x) {
+        for (int y = 0; y < b.height; ++y) {
+          if ((b.pixels[static_cast<std::size_t>(y * b.width + x)] >> 24) > 0x40) {
+            if (left < 0) left = x;
+            right = x + 1;
+            break;
+          }
+        }
+      }
+      return std::pair{left, right};
+    };
+    auto at = [&](const std::string& name, int column) {
+      const scene::SceneObject& o = twin_.scene.at(name);
+      return twin_.windowPointOf(name, -o.width / 2 + static_cast<float>(column) / o.look.resolution, 0).x *
+             scale();
+    };
+    const auto first = inkEdges(render::rasterizeTextLayer(twin_.scene.at("txtLogo")));
+    const auto letter = inkEdges(render::rasterizeTextLayer(twin_.scene.at("txtLogoE")));
+    const auto last = inkEdges(render::rasterizeTextLayer(twin_.scene.at("txtLogo2")));
+    return {at("txtLogoE", letter.first) - at("txtLogo", first.second),
+            at("txtLogo2", last.first) - at("txtLogoE", letter.second)};
+  }
+};
+
+TEST_P(KorvexWindowScale, TheWindowItsPictureAndItsClicksFollowTheDesktopsScale) {
+  const ScaleCase& c = GetParam();
+  xResources_ = c.resources;
+  std::map<std::string, std::string> env{{"KORVEX_SCALE", ""}, {"GDK_SCALE", ""}, {"QT_SCALE_FACTOR", ""}};
+  for (const auto& [name, value] : c.env) env[name] = value;
+  startProgram(env, {"-noreset"}, "1600x1000x24");
+  const int width = static_cast<int>(std::lround(600 * c.scale));
+  const int height = static_cast<int>(std::lround(400 * c.scale));
+  awaitWindowSize(width, height);
+  ASSERT_EQ(window_.width, width) << log();
+  ASSERT_EQ(window_.height, height) << log();
+  if (*c.said != '\0') {
+    EXPECT_NE(log().find(c.said), std::string::npos) << "standard error names the scale's source: " << log();
+  } else {
+    EXPECT_EQ(log().find("window scale"), std::string::npos) << log();
+  }
+
+  const Image start = screenshot("start");
+  EXPECT_GT(agreement(samplesOf(start, "tableAtoms"), 40), 0.85)
+      << "the dashboard where the twin projects it";
+  expectButtonShows(start, "btnRight");
+  for (const char* tab : {"btnSpins", "btnBets", "btnBankroll", "btnAtoms"}) {
+    EXPECT_GT(agreement(samplesOf(start, tab), 45), 0.75) << tab << " where the twin projects it";
+  }
+
+  // The logo: the red letter stands between the navy parts at the gaps the twin sets them with.
+  const LogoInk ink = logoInk(start);
+  ASSERT_GE(ink.redFirst, 0) << "the red letter in " << ink.box;
+  ASSERT_GE(ink.navyBefore, 0) << "navy ink left of the letter in " << ink.box;
+  ASSERT_GE(ink.navyAfter, 0) << "navy ink right of the letter in " << ink.box;
+  const auto [wantBefore, wantAfter] = twinLogoGaps();
+  const float tolerance = 2 + 2 * scale() * 0.5f;  // antialiasing, and two layer pixels
+  EXPECT_NEAR(static_cast<float>(ink.redFirst - ink.navyBefore - 1), wantBefore, tolerance)
+      << "\"Kor\" to \"v\"";
+  EXPECT_NEAR(static_cast<float>(ink.navyAfter - ink.redLast - 1), wantAfter, tolerance) << "\"v\" to \"ex\"";
+
+  click("btnSpins");
+  ASSERT_EQ(form_->botMainMenu, 1);
+  const Image spins = screenshot("spins");
+  for (int n : {0, 17, 34}) {
+    EXPECT_GT(agreement(samplesOf(spins, "pln" + std::to_string(n)), 50), 0.8) << "pln" << n;
+  }
+  click("pln17");  // held 150 ms, as a person clicks
+  const Image entered = screenshot("entered-17");
+  EXPECT_EQ(statusSlotsShown(entered, start), 1) << "17 entered: it shows on the status band";
+  const std::vector<std::string> inputs = journalInputs();
+  ASSERT_FALSE(inputs.empty());
+  EXPECT_EQ(inputs.back(), "spin 17");
+  EXPECT_TRUE(program_->running()) << log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, KorvexWindowScale,
+    ::testing::Values(
+        ScaleCase{"XftDpi96", "Xft.dpi: 96", {}, 1, ""},
+        ScaleCase{"XftDpi120", "Xft.dpi: 120", {}, 1.25f, "window scale 1.25 (from Xft.dpi 120)"},
+        ScaleCase{"XftDpi144", "Xft.dpi: 144", {}, 1.5f, "window scale 1.5 (from Xft.dpi 144)"},
+        ScaleCase{"XftDpi192", "Xft.dpi: 192", {}, 2, "window scale 2 (from Xft.dpi 192)"},
+        ScaleCase{"GdkScale2", "", {{"GDK_SCALE", "2"}}, 2, "window scale 2 (from GDK_SCALE=2)"}),
+    [](const ::testing::TestParamInfo<ScaleCase>& param) { return std::string(param.param.name); });
+
+// Tiling window managers and a maximise ignore the size hints: at whatever size the window is
+// given, and back, the program keeps running, shows its whole picture at that size between bars,
+// and a held click on a number cell enters that number.
+TEST_F(KorvexWindow, AnySizeTheWindowIsGivenShowsTheWholePictureAndTakesClicks) {
+  startProgram({}, {}, "1280x800x24");
+  click("btnSpins");
+  ASSERT_EQ(form_->botMainMenu, 1);
+  const std::string id = std::to_string(window_.id);
+  // At the top-left corner, so every size tried lies wholly on the screen (a screenshot shows only
+  // what is on it).
+  ASSERT_TRUE(shell(server_->display(), "xdotool windowmove " + id + " 0 0"));
+  struct Size {
+    int width, height;
+    int number;  // clicked at this size
+  };
+  for (const Size size : {Size{700, 450, 17}, Size{1000, 500, 5}, Size{480, 320, 32}, Size{600, 400, 0}}) {
+    const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+    ASSERT_TRUE(shell(server_->display(), "xdotool windowsize " + id + " " + std::to_string(size.width) +
+                                              " " + std::to_string(size.height)));
+    awaitWindowSize(size.width, size.height);
+    ASSERT_EQ(window_.width, size.width) << name;
+    std::this_thread::sleep_for(500ms);  // the first frame at the new size
+    ASSERT_TRUE(program_->running()) << "resized to " << name << ": " << log();
+    const Image shot = screenshot("resize-" + name);
+    EXPECT_GT(agreement(samplesOf(shot, "tableRoulette"), 50), 0.8)
+        << name << ": the table, whole and in place";
+    for (const char* tab : {"btnSpins", "btnAtoms"}) {
+      EXPECT_GT(agreement(samplesOf(shot, tab), 45), 0.75) << name << ": " << tab;
+    }
+    const PicturePlace p = place();
+    if (p.x0 > 2) {
+      EXPECT_TRUE(near(shot.at(p.x0 / 2, size.height / 2), kBackground, 6)) << name << ": the left bar";
+    }
+    if (p.y0 > 2) {
+      EXPECT_TRUE(near(shot.at(size.width / 2, p.y0 / 2), kBackground, 6)) << name << ": the top bar";
+    }
+    click("pln" + std::to_string(size.number));
+    const std::vector<std::string> inputs = journalInputs();
+    ASSERT_FALSE(inputs.empty()) << name;
+    EXPECT_EQ(inputs.back(), "spin " + std::to_string(size.number)) << name << ": the held click entered it";
+    screenshot("resize-" + name + "-entered");
+  }
+  EXPECT_TRUE(program_->running()) << log();
 }
 
 }  // namespace

@@ -111,8 +111,8 @@ TEST_P(LogoSpacing, TheRedLetterSitsBetweenThePartsAtTheFontsOwnSpacing) {
   EXPECT_NEAR((b.left + b.right) / 2.0, rasterizeTextLayer(letter).width / 2.0, 2);
 }
 
-// The window at its normal size and on a dense screen at twice that size.
-INSTANTIATE_TEST_SUITE_P(WindowScales, LogoSpacing, ::testing::Values(1.0f, 2.0f));
+// The window at its normal size and at the desktop scales up to twice that size.
+INSTANTIATE_TEST_SUITE_P(WindowScales, LogoSpacing, ::testing::Values(1.0f, 1.25f, 1.5f, 1.75f, 2.0f));
 
 // The lines of a text picture, top to bottom, as runs of pixel rows [top, bottom) holding much ink:
 // a row counts when it holds at least a quarter of the busiest row's ink, so the odd bracket or

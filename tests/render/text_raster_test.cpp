@@ -36,6 +36,35 @@ TEST(TextRaster, ALayerIsItsSizeTimesItsResolutionWithTheTextTopLeft) {
   EXPECT_EQ(countIf(b, {0, 50, b.width, b.height}, visible), 0);   // one line of 32 pixels
 }
 
+// On a window shown larger than its base size a layer is rasterized with more pixels, not
+// stretched: the same lines, the same words on each, each ink edge where the base picture has it.
+TEST(TextRaster, ALayerAtTwiceTheDensityIsTheSamePictureWithTwiceThePixels) {
+  const auto o = layer("Check your internet connection and the statistics server", 6, 2,
+                       {.fontFamily = "", .fontSize = 20, .color = 0xFF000000, .resolution = 50});
+  const scene::Bitmap base = rasterizeTextLayer(*o);
+  const scene::Bitmap dense = rasterizeTextLayer(*o, 2);
+  ASSERT_EQ(dense.width, base.width * 2);
+  ASSERT_EQ(dense.height, base.height * 2);
+  // Ink per row band: where the base picture has ink, the dense one has it in the doubled rows.
+  int rowsAgreeing = 0;
+  for (int y = 0; y < base.height; ++y) {
+    const bool baseInk = countIf(base, {0, y, base.width, y + 1}, visible) > 0;
+    const bool denseInk = countIf(dense, {0, 2 * y, dense.width, 2 * y + 2}, visible) > 0;
+    rowsAgreeing += baseInk == denseInk ? 1 : 0;
+  }
+  EXPECT_GE(rowsAgreeing, base.height - 2) << "the lines break at the same words";
+  // The ink covers the same share of the picture (within antialiasing).
+  auto coverage = [](const scene::Bitmap& b) {
+    double sum = 0;
+    for (int y = 0; y < b.height; ++y) {
+      for (int x = 0; x < b.width; ++x) sum += px(b, x, y).a / 255.0;
+    }
+    return sum / (static_cast<double>(b.width) * b.height);
+  };
+  EXPECT_NEAR(coverage(dense), coverage(base), coverage(base) * 0.08);
+  EXPECT_EQ(rasterizeTextLayer(*o, 0.5f).width, base.width) << "never fewer pixels than the base";
+}
+
 TEST(TextRaster, ALayerUsesItsColourAndWeight) {
   scene::TextLook look{.fontFamily = "", .fontSize = 80, .bold = false, .color = 0xFFFF0000, .resolution = 50};
   const scene::Bitmap regular = rasterizeTextLayer(*layer("v", 1.1f, 1.8f, look));

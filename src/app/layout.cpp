@@ -235,15 +235,33 @@ void addHeaderRow(Scene& scene) {
                            .resolution = 50,
                            .align = scene::TextAlign::Centre};
   const TextLayerSpec layers[] = {
-      {"txtLogo", {{kLogoFirstPartX, kLogoY, 0}, 1, 1, kFacing}, kLogoPartWidth, kLogoPartHeight, "Kor", firstPart,
+      {"txtLogo",
+       {{kLogoFirstPartX, kLogoY, 0}, 1, 1, kFacing},
+       kLogoPartWidth,
+       kLogoPartHeight,
+       "Kor",
+       firstPart,
        false},
-      {"txtLogoE", {{kLogoLetterX, kLogoLetterY, -0.2f}, 1, 1, kFacing}, kLogoLetterWidth, kLogoLetterHeight, "v",
-       redLetter, false},
-      {"txtLogo2", {{kLogoLastPartX, kLogoY, 0}, 1, 1, kFacing}, kLogoPartWidth, kLogoPartHeight, "ex", navyLogo,
+      {"txtLogoE",
+       {{kLogoLetterX, kLogoLetterY, -0.2f}, 1, 1, kFacing},
+       kLogoLetterWidth,
+       kLogoLetterHeight,
+       "v",
+       redLetter,
        false},
-      // The message line; it shows the tagline until a message replaces it.
+      {"txtLogo2",
+       {{kLogoLastPartX, kLogoY, 0}, 1, 1, kFacing},
+       kLogoPartWidth,
+       kLogoPartHeight,
+       "ex",
+       navyLogo,
+       false},
+      // The message line; it shows the tagline until a message replaces it. It stands nearer the
+      // viewer than the mascot wherever the mascot drifts (the mascot is drawn behind it, so no
+      // word is hidden), shrunk by the nearness so it shows at the size it had behind the mascot, and
+      // its first letter stands clear of the clicker's banner.
       {"txtModuler",
-       {{3.713f, -4.8f, 3}, 1, 1, kFacing},
+       {{2.91f, -5.347f, -2.843f}, 0.7319f, 0.7319f, kFacing},
        14.8717f,
        2.0794f,
        "Modular Betting and Bankroll Analysis system",

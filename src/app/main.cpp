@@ -21,6 +21,7 @@
 #include "platform/arguments.h"
 #include "platform/bundled_fonts.h"
 #include "platform/console.h"
+#include "platform/display.h"
 #include "platform/http.h"
 #include "platform/mouse.h"
 #include "platform/path_text.h"
@@ -29,11 +30,11 @@
 #include "render/art.h"
 #include "render/font_folder.h"
 #include "render/scene_window.h"
-#include "views/cairo_form_drawing.h"
 #include "report/report_form.h"
 #include "report/server_address.h"
 #include "scene/clock.h"
 #include "scene/runtime.h"
+#include "views/cairo_form_drawing.h"
 
 namespace {
 
@@ -94,21 +95,27 @@ bool prepareSession(const app::KorvexOptions& options, SessionStart& start) {
       return false;
     }
   }
+  // A journal replays a command a line; a list of spins may hold many spins a line.
   const bool tty = isatty(STDERR_FILENO) != 0;
+  const char* unit = options.resume ? "line" : "spin";
   const app::ReplayProgress progress = [&](std::size_t done, std::size_t total) {
-    if (total < kProgressFrom) return;
-    if (tty) {
-      std::cerr << "\rkorvex: replaying " << source << ": line " << done << " of " << total << std::flush;
-      if (done == total) std::cerr << "\n";
-    } else if (done == total) {
-      std::cerr << "korvex: replayed " << total << " lines of " << source << "\n";
-    }
+    if (total < kProgressFrom || !tty) return;
+    std::cerr << "\rkorvex: replaying " << source << ": " << unit << " " << done << " of " << total
+              << std::flush;
+    if (done == total) std::cerr << "\n";
   };
   const app::ResumePlan plan =
       options.resume ? app::planResumeFromJournal(source, progress) : app::planSessionFromSpins(source, progress);
   if (!plan.inputs) {
     std::cerr << "korvex: " << plan.error << "\n";
     return false;
+  }
+  if (!tty && plan.commands.size() >= kProgressFrom) {
+    // A journal's lines are its commands (a last line cut short is left out, with the warning below).
+    const std::size_t lines = options.resume ? plan.commands.size() : plan.fileLines;
+    std::cerr << "korvex: replayed " << lines << (lines == 1 ? " line" : " lines");
+    if (!options.resume) std::cerr << " (" << plan.commands.size() << " spins)";
+    std::cerr << " of " << source << "\n";
   }
   if (!plan.warning.empty()) std::cerr << "korvex: warning: " << plan.warning << "\n";
   start.inputs = plan.inputs;
@@ -154,6 +161,11 @@ int main(int argc, char** argv) {
   try {
     scene::SteadyClock clock;
     useCarriedFonts();  // before the first text is drawn
+    // Without a display the window cannot open: say so before a long replay, not after it.
+    if (const std::string why = platform::missingDisplay(); !why.empty()) {
+      explainNoDisplay(why, argv[0]);
+      return 1;
+    }
     SessionStart session;
     if (!prepareSession(options, session)) return 1;
     scene::Runtime runtime(clock);

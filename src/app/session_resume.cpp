@@ -2,19 +2,29 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "app/replay_session.h"
 #include "platform/path_text.h"
+#include "session/quoted_text.h"
 
 namespace korvex::app {
 
 namespace {
 bool readFile(const std::string& path, std::string& text, std::string& error) {
-  std::ifstream in(platform::pathFromText(path), std::ios::binary);
+  const std::filesystem::path file = platform::pathFromText(path);
+  std::error_code notAFolder;
+  if (std::filesystem::is_directory(file, notAFolder)) {
+    error = "cannot open " + path + ": it is a folder";
+    return false;
+  }
+  errno = 0;
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
+    const int why = errno;
+    error = "cannot open " + path + ": " + (why != 0 ? std::strerror(why) : "it cannot be read");
     return false;
   }
   std::ostringstream all;
@@ -28,6 +38,12 @@ bool readFile(const std::string& path, std::string& text, std::string& error) {
 }
 
 constexpr std::size_t kProgressEvery = 50;
+
+std::size_t linesOf(const std::string& text) {
+  std::size_t lines = 0;
+  for (const char c : text) lines += c == '\n' ? 1 : 0;
+  return lines + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
 }  // namespace
 
 ResumePlan replayCommands(std::vector<std::string> commands, const std::string& source,
@@ -38,11 +54,13 @@ ResumePlan replayCommands(std::vector<std::string> commands, const std::string& 
     const auto state = session.run(commands[i]);
     if (state && state->contains("error")) {
       const int line = i < lineNumbers.size() ? lineNumbers[i] : static_cast<int>(i) + 1;
-      plan.error = source + ":" + std::to_string(line) + ": " + (*state)["error"].get<std::string>() +
-                   " (\"" + commands[i] + "\"); nothing was changed";
+      plan.error = source + ":" + std::to_string(line) + ": " +
+                   session::printableText((*state)["error"].get<std::string>()) + " (" +
+                   session::quotedText(commands[i]) + "); nothing was changed";
       return plan;
     }
-    if (progress && (i + 1) % kProgressEvery == 0) progress(i + 1, commands.size());
+    if (progress && (i + 1) % kProgressEvery == 0 && i + 1 < commands.size())
+      progress(i + 1, commands.size());
   }
   if (progress && !commands.empty()) progress(commands.size(), commands.size());
   plan.inputs = session.form().inputs();
@@ -58,10 +76,11 @@ ResumePlan planResumeFromJournal(const std::string& path, const ReplayProgress& 
   std::vector<int> numbers(journal.lines.size());
   for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = static_cast<int>(i) + 1;
   ResumePlan plan = replayCommands(std::move(journal.lines), path, numbers, progress);
+  plan.fileLines = linesOf(text);
   if (journal.cutLine) {
     plan.cutLine = *journal.cutLine;
-    plan.warning = path + ":" + std::to_string(numbers.size() + 1) + ": the last line was cut short (\"" +
-                   plan.cutLine + "\") and is left out";
+    plan.warning = path + ":" + std::to_string(numbers.size() + 1) + ": the last line was cut short (" +
+                   session::quotedText(plan.cutLine) + ") and is left out";
   }
   return plan;
 }
@@ -76,7 +95,9 @@ ResumePlan planSessionFromSpins(const std::string& path, const ReplayProgress& p
   std::vector<std::string> commands;
   commands.reserve(list.spins.size());
   for (int n : list.spins) commands.push_back("spin " + std::to_string(n));
-  return replayCommands(std::move(commands), path, {}, progress);
+  ResumePlan plan = replayCommands(std::move(commands), path, {}, progress);
+  plan.fileLines = linesOf(text);
+  return plan;
 }
 
 }  // namespace korvex::app

@@ -12,7 +12,8 @@
 
 namespace korvex::app {
 
-// Called every few inputs while a long journal is replayed: inputs done, inputs in all.
+// Called every few inputs while a long journal is replayed, and once with done == total at the end:
+// inputs done, inputs in all.
 using ReplayProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 struct ResumePlan {
@@ -21,6 +22,7 @@ struct ResumePlan {
   std::string warning = {};               // a last line cut short, left out
   std::string cutLine = {};               // that line's text (for FileJournal::append)
   std::vector<std::string> commands = {};  // the commands replayed, in order
+  std::size_t fileLines = 0;               // lines of the file read (a last one without its newline too)
 };
 
 // Replays the journal at `path`. A last line without its newline (a crash mid-write) is left out

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <numeric>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "engine/expert_choice.h"
+#include "session/quoted_text.h"
 
 namespace korvex::backtest {
 namespace {
@@ -48,6 +51,13 @@ NextAtoms nextAtoms(Engine& e) {
   return next;
 }
 
+// The same letters, capitals and small letters alike (ASCII).
+bool sameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
 }  // namespace
 
 IntList atomsFromList(const std::string& list) {
@@ -55,17 +65,30 @@ IntList atomsFromList(const std::string& list) {
   std::istringstream entries(list);
   std::string entry;
   while (std::getline(entries, entry, ',')) {
-    if (entry.empty()) continue;
+    const auto first = entry.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    entry = entry.substr(first, entry.find_last_not_of(" \t") - first + 1);
     int slot = -1;
-    for (int i = 0; i < cAtoms_click; ++i) {
-      if (entry == kAtomCatalogue[static_cast<std::size_t>(i)].name) slot = i;
+    for (std::size_t i = 0; i < kAtomTileNames.size(); ++i) {
+      if (sameLetters(entry, kAtomTileNames[i]) || sameLetters(entry, kAtomCatalogue[i].name)) {
+        slot = static_cast<int>(i);
+      }
     }
+    int n = -1;
+    const auto [end, error] = std::from_chars(entry.data(), entry.data() + entry.size(), n);
+    const bool number = error == std::errc() && end == entry.data() + entry.size();
+    // The tiles are numbered from 1; 0 named the first atom once, and is refused rather than read anew.
+    if (number && n == 0) {
+      throw std::invalid_argument(
+          "atom 0: atoms are numbered 1 to 10 as on the dashboard's tiles (4x4 is 1, "
+          "DCold is 10)");
+    }
+    if (slot < 0 && number && n >= 1 && n <= cAtoms_click) slot = n - 1;
     if (slot < 0) {
-      int n = -1;
-      const auto [end, error] = std::from_chars(entry.data(), entry.data() + entry.size(), n);
-      if (error == std::errc() && end == entry.data() + entry.size() && n >= 0 && n < cAtoms_click) slot = n;
+      throw std::invalid_argument("unknown atom " + session::quotedText(entry) +
+                                  " (names as on the dashboard's tiles: 4x4, Comb, Mirror, SHot, Net, G-17, "
+                                  "Math-2, Pre-clos, Signatur, DCold; or their numbers 1 to 10)");
     }
-    if (slot < 0) throw std::invalid_argument("unknown atom \"" + entry + "\" (names: 4x4, Comb, Mirror, S-Hot, Net, G-17, Math-2, Pre-clos, Signatur, DCold; or slots 0 to 9)");
     atoms[static_cast<std::size_t>(slot)] = 1;
   }
   if (std::none_of(atoms.begin(), atoms.end(), [](int a) { return a == 1; })) {

@@ -23,8 +23,10 @@ struct PlayOptions {
   bool followOnly = true;
 };
 
-// The atom slots named in a list such as "4x4,Comb,G-17" or "0,1,5" (names as the dashboard shows
-// them, or slots 0..9); throws std::invalid_argument naming an unknown entry.
+// The atom slots named in a list such as "4x4,Comb,G-17" or "1,2,6": names as the dashboard's tiles
+// write them or as the engine's catalogue does ("SHot" or "S-Hot"), in capitals or small letters, or
+// the tiles' numbers 1..10. Throws std::invalid_argument naming an unknown entry; 0 (the first slot
+// when the numbers counted from 0) is refused with a word on the numbering.
 IntList atomsFromList(const std::string& list);
 
 // One result per spin; `credits`, when given, receives the engine's own overall credit after each

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
 
+#include "session/quoted_text.h"
 #include "session/spin_list.h"
 
 namespace korvex::backtest {
@@ -23,7 +27,8 @@ int spinNumber(std::string_view token, const std::string& source, int line) {
   int n = -1;
   const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), n);
   if (error != std::errc() || end != token.data() + token.size() || n < 0 || n > 36) {
-    throw HistoryError(source, line, "\"" + std::string(token) + "\" is not a spin result (a number from 0 to 36)");
+    throw HistoryError(source, line,
+                       session::quotedText(token) + " is not a spin result (a number from 0 to 36)");
   }
   return n;
 }
@@ -35,7 +40,8 @@ void readJournalLine(const std::string& text, int lineNumber, const std::string&
   std::string verb, argument, extra;
   words >> verb;
   const bool hasArgument = static_cast<bool>(words >> argument);
-  if (words >> extra) throw HistoryError(source, lineNumber, "too many words in \"" + text + "\"");
+  if (words >> extra)
+    throw HistoryError(source, lineNumber, "too many words in " + session::quotedText(text));
   if (verb == "spin") {
     if (!hasArgument) throw HistoryError(source, lineNumber, "\"spin\" needs the number it brought");
     spins.push_back(spinNumber(argument, source, lineNumber));
@@ -44,7 +50,7 @@ void readJournalLine(const std::string& text, int lineNumber, const std::string&
   } else if (verb == "new" && !hasArgument) {
     spins.clear();
   } else if (kNoSpin.count(verb) == 0) {
-    throw HistoryError(source, lineNumber, "unknown command \"" + text + "\"");
+    throw HistoryError(source, lineNumber, "unknown command " + session::quotedText(text));
   }
 }
 
@@ -89,8 +95,15 @@ SpinHistory readSpinHistory(std::istream& in, const std::string& source) {
 }
 
 SpinHistory readSpinHistoryFile(const std::string& path) {
+  std::error_code notAFolder;
+  if (std::filesystem::is_directory(path, notAFolder))
+    throw HistoryError("cannot open " + path + ": it is a folder");
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw HistoryError(path, 0, "cannot be opened");
+  if (!in) {
+    const int why = errno;
+    throw HistoryError("cannot open " + path + ": " + (why != 0 ? std::strerror(why) : "it cannot be read"));
+  }
   return readSpinHistory(in, path);
 }
 

@@ -10,11 +10,13 @@
 
 namespace korvex::backtest {
 
-// A line that cannot be read: names the source and the line (1-based).
+// A line that cannot be read: names the source and the line (1-based). A file that cannot be read
+// at all has line 0 and a message of its own.
 class HistoryError : public std::runtime_error {
  public:
   HistoryError(const std::string& source, int line, const std::string& what)
       : std::runtime_error(source + ":" + std::to_string(line) + ": " + what), line_(line) {}
+  explicit HistoryError(const std::string& message) : std::runtime_error(message), line_(0) {}
   int line() const { return line_; }
 
  private:
@@ -33,6 +35,7 @@ struct SpinHistory {
 // commands that change no spin (tile, expert, debug, view, switches) are passed over. Throws
 // HistoryError for a number outside 0..36, a malformed line or an unknown command.
 SpinHistory readSpinHistory(std::istream& in, const std::string& source);
+// The same from a file; a file that cannot be opened gives "cannot open PATH: " and the system's reason.
 SpinHistory readSpinHistoryFile(const std::string& path);
 
 }  // namespace korvex::backtest

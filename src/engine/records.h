@@ -110,6 +110,11 @@ inline constexpr std::array<AtomCatalogueEntry, cAtoms_click> kAtomCatalogue = {
     {"DCold", "matMod10", false, 0, 0},
 }};
 
+// Each atom's name as its dashboard tile writes it (tile n + 1 is slot n); only "SHot" differs from
+// the catalogue's name.
+inline constexpr std::array<const char*, cAtoms_click> kAtomTileNames = {
+    "4x4", "Comb", "Mirror", "SHot", "Net", "G-17", "Math-2", "Pre-clos", "Signatur", "DCold"};
+
 // Resets one real atom slot (0..9) to its catalogue values.
 void resetAtomSlot(tAtom_DB& atom, int slot);
 // Resets the overall record; stop_global_win follows the stop-win switch (2, 4 or 10).

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/records.h"
 #include "render/art_draw.h"
 
 namespace korvex::render::art {
@@ -29,23 +30,15 @@ constexpr SolidMaterial kSolids[] = {
 // ---------------------------------------------------------------------------------------------
 // Molecule faces
 
+// The tiles' names are the engine's (kAtomTileNames), which korvex-backtest --atoms also takes;
+// these are the colours they are written in.
+constexpr std::array<bool, cAtoms_click> kWhiteName = {false, false, false, false, true,
+                                                       false, true,  true,  true,  false};  // else yellow
+
 struct AtomFace {
   std::string_view name;
-  bool whiteName;  // the others are written in yellow
+  bool whiteName;
 };
-
-constexpr std::array<AtomFace, 10> kAtomFaces = {{
-    {"4x4", false},
-    {"Comb", false},
-    {"Mirror", false},
-    {"SHot", false},
-    {"Net", true},
-    {"G-17", false},
-    {"Math-2", true},
-    {"Pre-clos", true},
-    {"Signatur", true},
-    {"DCold", false},
-}};
 
 // n balls on a sunflower spiral round the picture's centre, joined to their nearest elder.
 void drawMolecule(cairo_t* cr, int n, double cx, double cy, double span) {
@@ -226,9 +219,9 @@ void paintTileArt(ArtTarget& target) {
     cairo_rectangle(p.cr(), 17, 0, 35, 33);  // pixels x 17..51, y 0..32
     cairo_fill(p.cr());
   }
-  for (std::size_t i = 0; i < kAtomFaces.size(); ++i) {
+  for (std::size_t i = 0; i < kAtomTileNames.size(); ++i) {
     const std::string material = "matMod" + std::to_string(i + 1);
-    paintAtomFace(target.blank(material), static_cast<int>(i + 1), kAtomFaces[i]);
+    paintAtomFace(target.blank(material), static_cast<int>(i + 1), {kAtomTileNames[i], kWhiteName[i]});
     target.done(material);
   }
   paintPadlock(target.blank("matModLock"));

@@ -1,5 +1,7 @@
 #include "session/spin_list.h"
 
+#include "session/quoted_text.h"
+
 namespace korvex::session {
 
 SpinList parseSpinList(std::string_view text) {
@@ -29,8 +31,8 @@ SpinList parseSpinList(std::string_view text) {
         value = value * 10 + (word[k] - '0');
       }
       if (!ok || value > 36) {
-        out.error = "line " + std::to_string(lineNumber) + ": \"" + std::string(word) +
-                    "\" is not a spin result (a number from 0 to 36)";
+        out.error = "line " + std::to_string(lineNumber) + ": " + quotedText(word) +
+                    " is not a spin result (a number from 0 to 36)";
         out.errorLine = lineNumber;
         out.spins.clear();
         break;

@@ -15,6 +15,7 @@
 #include "app/session_resume.h"
 #include "scene/clock.h"
 #include "scene/runtime.h"
+#include "session/quoted_text.h"
 
 namespace korvex::app {
 namespace {
@@ -189,13 +190,58 @@ TEST(SpinList, RefusesAnythingButResultsNamingTheLine) {
       {"007", "line 1: \"007\" is not a spin result (a number from 0 to 36)"},
       {"5;6", "line 1: \"5;6\" is not a spin result (a number from 0 to 36)"},
       // Long enough to overflow an int if it were read as a number.
-      {"9 99999999999999999999", "line 1: \"99999999999999999999\" is not a spin result (a number from 0 to 36)"},
+      {"9 99999999999999999999",
+       "line 1: \"99999999999999999999\" is not a spin result (a number from 0 to 36)"},
+      // A binary file's bytes are shown escaped, never raw; text in UTF-8 stays as it is.
+      {"5\n\x7f"
+       "ELF\x02\x01\x1b[2J\n",
+       "line 2: \"\\x7FELF\\x02\\x01\\x1B[2J\" is not a spin result (a number from 0 to 36)"},
+      {"\xff\xfe"
+       "1",
+       "line 1: \"\\xFF\\xFE1\" is not a spin result (a number from 0 to 36)"},
+      {"17 \xc3\xa9t\xc3\xa9", "line 1: \"\xc3\xa9t\xc3\xa9\" is not a spin result (a number from 0 to 36)"},
+      {std::string(100, '7'),
+       "line 1: \"" + std::string(60, '7') + "\"... is not a spin result (a number from 0 to 36)"},
   };
   for (const auto& c : cases) {
     const SpinList list = parseSpinList(c.text);
     EXPECT_EQ(list.error, c.error) << c.text;
     EXPECT_TRUE(list.spins.empty()) << c.text;
   }
+}
+
+TEST(QuotedText, ShowsPrintableTextAndEscapesEveryOtherByte) {
+  struct Case {
+    std::string input;
+    std::string printable;  // printableText
+    std::string quoted;     // quotedText
+  };
+  const std::vector<Case> cases = {
+      {"spin 17", "spin 17", "\"spin 17\""},
+      {"say \"hi\" \\ now", "say \"hi\" \\ now", "\"say \\\"hi\\\" \\\\ now\""},
+      {"a\tb\r\n\x1b[31m\x7f", "a\\x09b\\x0D\\x0A\\x1B[31m\\x7F", "\"a\\x09b\\x0D\\x0A\\x1B[31m\\x7F\""},
+      {std::string("\0x", 2), "\\x00x", "\"\\x00x\""},
+      // Valid UTF-8 of two, three and four bytes stays.
+      {"\xc3\xa9 \xe2\x98\xa0 \xf0\x9f\x8e\xb2", "\xc3\xa9 \xe2\x98\xa0 \xf0\x9f\x8e\xb2",
+       "\"\xc3\xa9 \xe2\x98\xa0 \xf0\x9f\x8e\xb2\""},
+      // A stray continuation byte, a sequence cut short, an over-long form, a surrogate, a lead byte
+      // past U+10FFFF and a C1 control (U+0085) are not printable text.
+      {"\x80", "\\x80", "\"\\x80\""},
+      {"\xe2\x98", "\\xE2\\x98", "\"\\xE2\\x98\""},
+      {"\xc0\xaf", "\\xC0\\xAF", "\"\\xC0\\xAF\""},
+      {"\xed\xa0\x80", "\\xED\\xA0\\x80", "\"\\xED\\xA0\\x80\""},
+      {"\xf5\x80\x80\x80", "\\xF5\\x80\\x80\\x80", "\"\\xF5\\x80\\x80\\x80\""},
+      {"\xc2\x85", "\\xC2\\x85", "\"\\xC2\\x85\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(session::printableText(c.input), c.printable) << c.input;
+    EXPECT_EQ(session::quotedText(c.input), c.quoted) << c.input;
+  }
+  // A long input is cut, at a character's start, with "..." after the quote.
+  const std::string skulls = std::string(59, 'x') + "\xe2\x98\xa0" + std::string(40, 'y');
+  EXPECT_EQ(session::quotedText(skulls), "\"" + std::string(59, 'x') + "\"...");
+  EXPECT_EQ(session::quotedText(std::string(60, 'z')), "\"" + std::string(60, 'z') + "\"");
+  EXPECT_EQ(session::quotedText(std::string(61, 'z'), 10), "\"" + std::string(10, 'z') + "\"...");
 }
 
 TEST(JournalText, ALastLineWithoutItsNewlineIsCutShort) {
@@ -334,10 +380,16 @@ TEST(Resume, ABadLineStopsItNamingFileAndLine) {
   };
   const std::string file = (dir.path / "s.journal").string();
   const std::vector<Case> cases = {
-      {"spin 17\nspin 40\nspin 5\n", file + ":2: spin needs a number from 0 to 36 (\"spin 40\"); nothing was changed", ""},
-      {"# c\n\nspin 17\nfly away\n", file + ":4: unknown command: fly (\"fly away\"); nothing was changed", ""},
+      {"spin 17\nspin 40\nspin 5\n",
+       file + ":2: spin needs a number from 0 to 36 (\"spin 40\"); nothing was changed", ""},
+      {"# c\n\nspin 17\nfly away\n", file + ":4: unknown command: fly (\"fly away\"); nothing was changed",
+       ""},
       {"spin 17\nspin 3", "", file + ":2: the last line was cut short (\"spin 3\") and is left out"},
       {"spin 17\nspi", "", file + ":2: the last line was cut short (\"spi\") and is left out"},
+      // Bytes that are not text reach the message escaped.
+      {"spin 17\n\x1b[2J\xff\n",
+       file + ":2: unknown command: \\x1B[2J\\xFF (\"\\x1B[2J\\xFF\"); nothing was changed", ""},
+      {"spin 17\nspin \x01", "", file + ":2: the last line was cut short (\"spin \\x01\") and is left out"},
   };
   for (const auto& c : cases) {
     std::ofstream(file, std::ios::trunc) << c.text;
@@ -351,7 +403,56 @@ TEST(Resume, ABadLineStopsItNamingFileAndLine) {
     EXPECT_EQ(readAll(file), c.text) << "reading a journal changes nothing";
   }
   const ResumePlan missing = planResumeFromJournal((dir.path / "absent.journal").string());
-  EXPECT_EQ(missing.error, "cannot read " + (dir.path / "absent.journal").string() + ": No such file or directory");
+  EXPECT_EQ(missing.error,
+            "cannot open " + (dir.path / "absent.journal").string() + ": No such file or directory");
+  const ResumePlan folder = planResumeFromJournal(dir.path.string());
+  EXPECT_EQ(folder.error, "cannot open " + dir.path.string() + ": it is a folder");
+}
+
+TEST(Resume, ProgressEndsOnceAndTheFilesLinesAreCounted) {
+  TempDir dir;
+  struct Case {
+    std::string text;
+    bool journal;
+    std::size_t commands;  // inputs replayed, the progress's total
+    std::size_t lines;     // lines of the file
+  };
+  std::string spins;  // 120 spins, 6 to a line
+  for (int k = 0; k < 120; ++k) spins += std::to_string(k % 37) + (k % 6 == 5 ? "\n" : " ");
+  std::string journal;  // a comment and 99 spins: 100 lines
+  journal += "# head\n";
+  for (int k = 0; k < 99; ++k) journal += "spin " + std::to_string(k % 37) + "\n";
+  const std::vector<Case> cases = {
+      {spins, false, 120, 20},
+      {"17 5 8", false, 3, 1},
+      {journal, true, 100, 100},
+      {journal + "spin 3", true, 100, 101},  // the last line cut short is not replayed
+      {"spin 1\n", true, 1, 1},
+  };
+  const std::string file = (dir.path / "in.txt").string();
+  for (const auto& c : cases) {
+    std::ofstream(file, std::ios::trunc) << c.text;
+    std::vector<std::pair<std::size_t, std::size_t>> calls;
+    const ReplayProgress progress = [&](std::size_t done, std::size_t total) {
+      calls.emplace_back(done, total);
+    };
+    const ResumePlan plan =
+        c.journal ? planResumeFromJournal(file, progress) : planSessionFromSpins(file, progress);
+    ASSERT_TRUE(plan.inputs) << plan.error;
+    EXPECT_EQ(plan.commands.size(), c.commands);
+    EXPECT_EQ(plan.fileLines, c.lines);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), std::make_pair(c.commands, c.commands)) << c.text;
+    std::size_t ends = 0;
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+      EXPECT_EQ(calls[k].second, c.commands);
+      if (k > 0) {
+        EXPECT_LT(calls[k - 1].first, calls[k].first) << "progress only goes forward";
+      }
+      ends += calls[k].first == calls[k].second ? 1 : 0;
+    }
+    EXPECT_EQ(ends, 1u) << "the end is reported once: " << calls.size() << " calls for " << c.commands;
+  }
 }
 
 TEST(Resume, AListOfSpinsStartsASessionWithThoseSpins) {

@@ -35,13 +35,22 @@ struct TempDir {
   ~TempDir() { fs::remove_all(path); }
 };
 
-// A program with pipes on its standard input, output and error; killed on destruction.
+// Variables set for a program beyond its folders (which point into the test's own folder).
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// SDL's dummy video driver: korvex takes it for a display and goes on with its session, and then
+// cannot open its window on it (the driver has no OpenGL), so it ends without showing anything.
+const Environment kDummyDisplay = {{"SDL_VIDEODRIVER", "dummy"}};
+
+// A program with pipes on its standard input, output and error; killed on destruction. Without
+// `env` naming one, it has no display.
 struct Process {
   pid_t pid = -1;
   int in = -1, out = -1, err = -1;
   std::optional<int> status;
 
-  Process(const std::string& binary, const std::vector<std::string>& args, const fs::path& home) {
+  Process(const std::string& binary, const std::vector<std::string>& args, const fs::path& home,
+          const Environment& env = {}) {
     int pin[2], pout[2], perr[2];
     if (pipe(pin) != 0 || pipe(pout) != 0 || pipe(perr) != 0) return;
     pid = fork();
@@ -56,6 +65,8 @@ struct Process {
       setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
       unsetenv("DISPLAY");
       unsetenv("WAYLAND_DISPLAY");
+      unsetenv("SDL_VIDEODRIVER");
+      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
       std::vector<char*> argv{const_cast<char*>(binary.c_str())};
       for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -110,8 +121,8 @@ struct Ran {
 };
 
 Ran run(const std::string& binary, const std::vector<std::string>& args, const fs::path& home,
-        const std::string& input = "") {
-  Process p(binary, args, home);
+        const std::string& input = "", const Environment& env = {}) {
+  Process p(binary, args, home, env);
   if (!input.empty()) p.write(input);
   p.closeInput();
   Ran r;
@@ -215,28 +226,117 @@ TEST(Programs, KorvexSaysWhyASessionCannotBePickedUpAndChangesNothing) {
   std::ofstream(bad) << text;
   const fs::path list = home.path / "list.txt";
   std::ofstream(list) << "17 5\nseven\n";
+  const fs::path binary = home.path / "program.bin";
+  const char bytes[] =
+      "\x7f"
+      "ELF\x02\x01\x01\x1b[2J\xff\n\0\0\0";
+  std::ofstream(binary, std::ios::binary) << std::string(bytes, sizeof bytes - 1);
   struct Case {
     std::vector<std::string> args;
     std::string message;
   };
   const std::vector<Case> cases = {
-      {{"--resume"}, "korvex: there is no session to resume in " + (home.path / "state/korvex/sessions").string()},
+      {{"--resume"},
+       "korvex: there is no session to resume in " + (home.path / "state/korvex/sessions").string()},
       {{"--resume", bad.string()},
        "korvex: " + bad.string() + ":3: spin needs a number from 0 to 36 (\"spin 99\"); nothing was changed"},
-      {{"--spins", list.string()}, "korvex: " + list.string() +
-                                       ": line 2: \"seven\" is not a spin result (a number from 0 to 36); no "
-                                       "session was started"},
+      {{"--spins", list.string()},
+       "korvex: " + list.string() +
+           ": line 2: \"seven\" is not a spin result (a number from 0 to 36); no "
+           "session was started"},
       {{"--spins", (home.path / "none.txt").string()},
-       "korvex: cannot read " + (home.path / "none.txt").string() + ": No such file or directory"},
+       "korvex: cannot open " + (home.path / "none.txt").string() + ": No such file or directory"},
+      {{"--resume", (home.path / "none.journal").string()},
+       "korvex: cannot open " + (home.path / "none.journal").string() + ": No such file or directory"},
+      {{"--spins", home.path.string()}, "korvex: cannot open " + home.path.string() + ": it is a folder"},
+      // A binary file named by mistake: its bytes are shown escaped, never sent to the terminal raw.
+      {{"--spins", binary.string()},
+       "korvex: " + binary.string() +
+           ": line 1: \"\\x7FELF\\x02\\x01\\x01\\x1B[2J\\xFF\" is not a spin result "
+           "(a number from 0 to 36); no session was started"},
+      {{"--resume", binary.string()},
+       "korvex: " + binary.string() +
+           ":1: unknown command: \\x7FELF\\x02\\x01\\x01\\x1B[2J\\xFF "
+           "(\"\\x7FELF\\x02\\x01\\x01\\x1B[2J\\xFF\"); nothing was changed"},
   };
   for (const auto& c : cases) {
-    const Ran r = run(KORVEX_BIN, c.args, home.path);
+    const Ran r = run(KORVEX_BIN, c.args, home.path, "", kDummyDisplay);
     EXPECT_EQ(r.status, 1) << c.args[0];
     EXPECT_EQ(r.err, c.message + "\n");
   }
   std::ifstream in(bad);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
   EXPECT_FALSE(fs::exists(home.path / "state")) << "no journal was started";
+}
+
+// A long list of spins and a long journal, each `lines` lines long.
+struct LongSession {
+  fs::path spins, journal;
+  std::size_t spinCount = 0;
+  LongSession(const fs::path& dir, std::size_t lines)
+      : spins(dir / "long.txt"), journal(dir / "long.journal") {
+    std::ofstream list(spins);
+    std::ofstream commands(journal);
+    for (std::size_t k = 0; k < lines; ++k) {
+      for (int j = 0; j < 3; ++j, ++spinCount) list << (k * 3 + j) % 37 << (j < 2 ? ", " : "\n");
+      commands << "spin " << k % 37 << "\n";
+    }
+  }
+};
+
+TEST(Programs, KorvexWithoutADisplaySaysSoBeforeReplayingASession) {
+  TempDir home;
+  const LongSession session(home.path, 300);
+  const fs::path bad = home.path / "bad.txt";
+  std::ofstream(bad) << "17 99\n";
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--spins", session.spins.string()},
+                                               {"--resume", session.journal.string()},
+                                               {"--spins", bad.string()},
+                                               {"--resume"},
+                                               {}}) {
+    const Ran r = run(KORVEX_BIN, args, home.path);
+    const std::string said = args.empty() ? "no options" : args[0];
+    EXPECT_EQ(r.status, 1) << said;
+    // The display is the first thing asked: no replay, no word on the files.
+    EXPECT_EQ(
+        r.err.rfind(
+            "korvex: cannot open the window: no display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n", 0),
+        0u)
+        << said << ": " << r.err;
+    EXPECT_NE(r.err.find("xvfb-run"), std::string::npos) << said;
+    for (const char* word : {"replay", "resum", "line", "spin"}) {
+      EXPECT_EQ(r.err.find(word), std::string::npos) << said << ": " << word << " in " << r.err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(home.path / "state")) << "no journal was started";
+}
+
+TEST(Programs, KorvexSaysOnceHowManyLinesOfAFileItReplayed) {
+  TempDir home;
+  const LongSession session(home.path, 250);
+  struct Case {
+    std::vector<std::string> args;
+    std::string replayed;
+  };
+  const std::vector<Case> cases = {
+      {{"--spins", session.spins.string()},
+       "korvex: replayed 250 lines (" + std::to_string(session.spinCount) + " spins) of " +
+           session.spins.string()},
+      {{"--resume", session.journal.string()}, "korvex: replayed 250 lines of " + session.journal.string()},
+  };
+  for (const auto& c : cases) {
+    const Ran r = run(KORVEX_BIN, c.args, home.path, "", kDummyDisplay);
+    EXPECT_EQ(r.status, 1) << "the dummy display takes no window";
+    std::istringstream lines(r.err);
+    std::size_t said = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("replayed") != std::string::npos) {
+        EXPECT_EQ(line, c.replayed);
+        ++said;
+      }
+    }
+    EXPECT_EQ(said, 1u) << r.err;
+  }
 }
 
 TEST(Programs, StatdKeepsItsDatabaseInTheUsersDataFolderAndStampsItsLog) {

@@ -2,7 +2,9 @@
 // engine's own overall credit on random sessions, the figures of a results list, and the atom list.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "backtest/figures.h"
@@ -93,10 +95,66 @@ TEST(Accounting, FiguresOfAResultsList) {
   EXPECT_EQ(creditCurve(results), (std::vector<std::int64_t>{0, -10, 52, 47, 27, 27, 59}));
 }
 
-TEST(Accounting, AtomsAreNamedOrNumberedAndUnknownOnesRefused) {
-  EXPECT_EQ(atomsFromList("4x4,G-17,9"), (IntList{1, 0, 0, 0, 0, 1, 0, 0, 0, 1}));
-  EXPECT_EQ(atomsFromList("Signatur,,0"), (IntList{1, 0, 0, 0, 0, 0, 0, 0, 1, 0}));
-  for (const char* bad : {"", "4x5", "10", "-1", "G17", "4x4;Comb"}) EXPECT_THROW(atomsFromList(bad), std::invalid_argument) << bad;
+// The slots an atom list names, as ten flags.
+IntList slots(std::initializer_list<int> chosen) {
+  IntList flags(cAtoms_click, 0);
+  for (const int s : chosen) flags[static_cast<std::size_t>(s)] = 1;
+  return flags;
+}
+
+TEST(Accounting, AtomsAreNamedAndNumberedAsTheirTilesShowThem) {
+  struct Case {
+    const char* list;
+    IntList atoms;
+  };
+  const Case cases[] = {
+      {"4x4,G-17,10", slots({0, 5, 9})},
+      {"Signatur,,1", slots({0, 8})},
+      {"SHot", slots({3})},
+      {"S-Hot", slots({3})},
+      {"shot", slots({3})},
+      {"S-HOT", slots({3})},
+      {"4", slots({3})},
+      {"dcold, PRE-CLOS ,math-2", slots({6, 7, 9})},
+      {"1,2,3,4,5,6,7,8,9,10", slots({0, 1, 2, 3, 4, 5, 6, 7, 8, 9})},
+      {"mirror,3", slots({2})},
+  };
+  for (const Case& c : cases) EXPECT_EQ(atomsFromList(c.list), c.atoms) << c.list;
+  // Each tile's name and number name the same slot, the one the tile stands for.
+  for (std::size_t i = 0; i < kAtomTileNames.size(); ++i) {
+    EXPECT_EQ(atomsFromList(kAtomTileNames[i]), slots({static_cast<int>(i)})) << kAtomTileNames[i];
+    EXPECT_EQ(atomsFromList(std::to_string(i + 1)), slots({static_cast<int>(i)})) << i + 1;
+  }
+}
+
+TEST(Accounting, AtomListsThatNameNoTileAreRefusedSayingWhy) {
+  struct Case {
+    std::string list;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"", "no atom chosen"},
+      {" , ", "no atom chosen"},
+      {"0", "atom 0: atoms are numbered 1 to 10 as on the dashboard's tiles (4x4 is 1, DCold is 10)"},
+      {"4x4,0", "atom 0: atoms are numbered 1 to 10"},
+      {"11",
+       "unknown atom \"11\" (names as on the dashboard's tiles: 4x4, Comb, Mirror, SHot, Net, G-17, "
+       "Math-2, Pre-clos, Signatur, DCold; or their numbers 1 to 10)"},
+      {"-1", "unknown atom \"-1\""},
+      {"4x5", "unknown atom \"4x5\""},
+      {"G17", "unknown atom \"G17\""},
+      {"S Hot", "unknown atom \"S Hot\""},
+      {"4x4;Comb", "unknown atom \"4x4;Comb\""},
+      {"Comb,\x1b[2J\xff", "unknown atom \"\\x1B[2J\\xFF\""},
+  };
+  for (const Case& c : cases) {
+    try {
+      atomsFromList(c.list);
+      ADD_FAILURE() << "accepted: " << c.list;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.says, 0), 0u) << c.list << ": " << e.what();
+    }
+  }
 }
 
 }  // namespace

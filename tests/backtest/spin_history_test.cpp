@@ -2,6 +2,7 @@
 // lines that are refused, each named by file and line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,11 +45,15 @@ TEST(SpinHistory, RefusesBadLinesNamingFileAndLine) {
     int line;
     const char* says;
   };
-  for (const Case& c : {Case{"17\n37\n", 2, "\"37\" is not a spin result"}, Case{"17\n-1\n", 2, "\"-1\" is not a spin result"},
-                        Case{"5\n1.5\n", 2, "not a spin result"}, Case{"5 x\n", 1, "not a spin result"},
-                        Case{"spin 17\nspin\n", 2, "needs the number"}, Case{"spin 17\nfly 3\n", 2, "unknown command"},
-                        Case{"spin 40\n", 1, "\"40\" is not a spin result"}, Case{"spin 1 2\n", 1, "too many words"},
-                        Case{"spin 17\n5\n", 2, "unknown command"}, Case{"5\nspin 17\n", 2, "\"spin\" is not a spin result"}}) {
+  for (const Case& c :
+       {Case{"17\n37\n", 2, "\"37\" is not a spin result"},
+        Case{"17\n-1\n", 2, "\"-1\" is not a spin result"}, Case{"5\n1.5\n", 2, "not a spin result"},
+        Case{"5 x\n", 1, "not a spin result"}, Case{"spin 17\nspin\n", 2, "needs the number"},
+        Case{"spin 17\nfly 3\n", 2, "unknown command"}, Case{"spin 40\n", 1, "\"40\" is not a spin result"},
+        Case{"spin 1 2\n", 1, "too many words"}, Case{"spin 17\n5\n", 2, "unknown command"},
+        Case{"5\nspin 17\n", 2, "\"spin\" is not a spin result"},
+        Case{"spin 17\nspin \x1b[2J\n", 2, "\"\\x1B[2J\" is not a spin result"},
+        Case{"spin 17\nfly \xff\n", 2, "unknown command \"fly \\xFF\""}}) {
     try {
       read(c.text);
       ADD_FAILURE() << "accepted: " << c.text;
@@ -58,7 +63,28 @@ TEST(SpinHistory, RefusesBadLinesNamingFileAndLine) {
       EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
     }
   }
-  EXPECT_THROW(readSpinHistoryFile("/nonexistent/korvex/history.txt"), HistoryError);
+}
+
+TEST(SpinHistory, AFileThatCannotBeOpenedIsNamedWithTheReason) {
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  const std::vector<Case> cases = {
+      {"/nonexistent/korvex/history.txt",
+       "cannot open /nonexistent/korvex/history.txt: No such file or directory"},
+      {folder, "cannot open " + folder + ": it is a folder"},
+  };
+  for (const Case& c : cases) {
+    try {
+      readSpinHistoryFile(c.path);
+      ADD_FAILURE() << "read: " << c.path;
+    } catch (const HistoryError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+      EXPECT_EQ(e.line(), 0);
+    }
+  }
 }
 
 }  // namespace

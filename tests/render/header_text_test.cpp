@@ -12,6 +12,8 @@
 #include "pixels.h"
 #include "render/text_raster.h"
 #include "scene/runtime.h"
+#include "scene/transform.h"
+#include "session/messages.h"
 
 namespace korvex::render {
 namespace {
@@ -211,6 +213,84 @@ TEST_F(DebugPanel, ALineWiderThanTheLayerGoesOnBelowAndLosesNothing) {
   EXPECT_GE(inkBands(narrow).size(), 2u);
   EXPECT_NEAR(inkAmount(narrow), inkAmount(wide), inkAmount(wide) * 0.02) << "all of the line is shown";
 }
+
+// The message line as the window shows it: each text the program writes there, on one line or
+// wrapped onto a second, is shown whole, right of the clicker's banner (which stands in front of
+// it) and inside the window.
+class MessageLine : public ::testing::TestWithParam<std::string> {
+ protected:
+  MessageLine() : line(built(rt).scene.at("txtModuler")) {}
+  static scene::Runtime& built(scene::Runtime& r) {
+    app::buildLayout(r.scene);
+    return r;
+  }
+  scene::Vec2 windowPoint(int column, int row) const {
+    return rt.windowPointOf(line.name(), -line.width / 2 + static_cast<float>(column) / line.look.resolution,
+                            -line.height / 2 + static_cast<float>(row) / line.look.resolution);
+  }
+
+  scene::VirtualClock clock;
+  scene::Runtime rt{clock};
+  SceneObject& line;
+};
+
+TEST_P(MessageLine, IsShownWholeBetweenTheBannerAndTheWindowsRightEdge) {
+  line.text = GetParam();
+  const scene::Bitmap b = rasterizeTextLayer(line);
+  Band rows{-1, -1};
+  const std::vector<Band> lines = inkBands(b, &rows);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LE(lines.size(), 2u);
+  // The same text on a layer far larger than it needs: the message line must lose none of its ink.
+  SceneObject roomy(scene::ObjectKind::TextLayer, "roomy", nullptr);
+  roomy.width = line.width * 4;
+  roomy.height = line.height * 4;
+  roomy.look = line.look;
+  roomy.text = line.text;
+  const scene::Bitmap all = rasterizeTextLayer(roomy);
+  EXPECT_NEAR(inkAmount(b), inkAmount(all), inkAmount(all) * 0.02) << "nothing is cut off";
+  EXPECT_LT(rows.bottom, b.height) << "the last line's descenders are inside the layer";
+
+  const InkColumns ink = inkColumns(b);
+  const SceneObject& banner = rt.scene.at("KXP_logo");
+  const float bannerRight = rt.windowPointOf("KXP_logo", banner.width / 2, 0).x;
+  const scene::Vec2 topLeft = windowPoint(ink.left, rows.top);
+  const scene::Vec2 bottomRight = windowPoint(ink.right, rows.bottom);
+  EXPECT_GE(topLeft.x, bannerRight) << "the first letters stand clear of the banner";
+  EXPECT_LE(bottomRight.x, rt.camera.viewportWidth) << "the last letters are inside the window";
+  EXPECT_GE(topLeft.y, 0);
+  // Above the tab buttons.
+  const SceneObject& tab = rt.scene.at("btnSpins");
+  EXPECT_LE(bottomRight.y, rt.windowPointOf("btnSpins", 0, -tab.height / 2).y);
+}
+
+// Both the message line and the mascot have see-through pixels, and the window draws such objects
+// from the farthest to the nearest (planFrame): the nearer one is drawn over the other.
+TEST_P(MessageLine, IsDrawnOverTheMascotWhereverItDrifts) {
+  line.text = GetParam();
+  const auto eyeDepth = [&](std::string_view name) {
+    return -scene::transformPoint(rt.camera.view() * scene::worldMatrix(rt.scene.at(name)), {0, 0, 0}).z;
+  };
+  // The mascot's whole wandering range (Timer_bot_flyTimer) about each view's centre.
+  for (const float centre : {-7.5f, -3.7f, 2.2f, 4.7f}) {
+    for (const float dx : {0.0f, 8 / 3.0f}) {
+      for (const float y : {-5.2f, -4.7f}) {
+        rt.scene.set("imgBot", "Position.X", centre + dx);
+        rt.scene.set("imgBot", "Position.Y", y);
+        EXPECT_LT(eyeDepth("txtModuler"), eyeDepth("imgBot")) << "the mascot at " << centre + dx << ", " << y;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMessage, MessageLine,
+    ::testing::Values(std::string(session::kTagline), session::downloadMessage(),
+                      session::notConnectMessage(), std::string(session::kCheckConnection),
+                      std::string(session::kNoMouse), std::string(session::kNewGame),
+                      std::string(session::kExpertReview),
+                      session::adviceMessage(998, true, 12345, "\xE2\x9D\xA4\xEF\xB8\x8F"),  // "❤️"
+                      session::adviceMessage(998, false, 0, "\xE2\x98\xA0 ")));              // "☠ "
 
 }  // namespace
 }  // namespace korvex::render

@@ -38,9 +38,13 @@ class RealMachine final : public SelfStartMachine {
   bool isProgram(const std::filesystem::path& path) override {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
+#ifdef _WIN32
+    return true;  // the name ends in .exe; Windows keeps no execute bits
+#else
     const auto perms = std::filesystem::status(path, ec).permissions();
     using std::filesystem::perms;
     return !ec && (perms & (perms::owner_exec | perms::group_exec | perms::others_exec)) != perms::none;
+#endif
   }
   platform::DetachedStart start(const std::filesystem::path& program, const std::vector<std::string>& args,
                                 const std::filesystem::path& log) override {

@@ -1,19 +1,39 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Korvex needs to build and test, skipping those already present.
+# Installs the Debian 12 packages of one set, skipping those already present:
+#   bash scripts/install-deps.sh run    what building and running Korvex and korvex-statd needs:
+#                                       the compiler, CMake, pkg-config, the libraries' -dev
+#                                       packages and the fonts the texts are drawn with
+#   bash scripts/install-deps.sh test   all of that and what the tests need: GoogleTest and Google
+#                                       Benchmark, Xvfb and the X tools, clang for the fuzzers and
+#                                       ThreadSanitizer, the package tools, MinGW-w64 and Wine
+#                                       (the default)
 set -euo pipefail
 
-packages=(
+run_packages=(
   build-essential cmake pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
-  g++-mingw-w64-x86-64 libx11-dev libxtst-dev
-  libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
-  libsdl2-dev libepoxy-dev xvfb xdotool imagemagick x11-utils curl
+  libx11-dev libxtst-dev
+  libcurl4-openssl-dev libsqlite3-dev
+  libsdl2-dev libepoxy-dev
   libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  g++-mingw-w64-x86-64
+  xvfb xdotool imagemagick x11-utils curl
   librsvg2-bin dpkg-dev file lintian jq
   clang-14 libclang-rt-14-dev libclang-common-14-dev iproute2
   wine wine64 fonts-wine python3
 )
+
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: bash scripts/install-deps.sh [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -34,7 +34,7 @@ at_exit() {
 }
 trap at_exit EXIT
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 stage_done "installing the build's packages"
 
 deps_log=$(mktemp)

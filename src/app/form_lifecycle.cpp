@@ -34,6 +34,8 @@ TForm1::TForm1(scene::Runtime& runtime, FormOptions options)
       rng_(options.randomSeed ? *options.randomSeed : std::random_device{}()),
       http_(std::move(options.http)),
       drawing_(std::move(options.drawing)) {
+  selfStart_ = std::move(options.selfStart);
+  diagnostics_ = options.diagnostics;
   journal_ = std::move(options.journal);
   resume_ = std::move(options.resume);
   buildLayout(rt_.scene);

@@ -1,8 +1,12 @@
 // The session report: bot_server posts the nine-field form to the statistics server, retries a
 // failed attempt, and reads the version check from the reply. The post runs on the HTTP port's
 // non-blocking interface while the event loop keeps turning, so the scene goes on animating and
-// input goes on arriving; the tab gates stay shut through busy_bot meanwhile.
+// input goes on arriving; the tab gates stay shut through busy_bot meanwhile. Before the first
+// attempt of the first report the program may start its own server (startOwnServer); when no
+// server answers at all, the user is told on standard error which address and why.
 #include <chrono>
+#include <ostream>
+#include <string>
 
 #include "app/tform1.h"
 #include "report/report_form.h"
@@ -19,7 +23,24 @@ constexpr std::chrono::milliseconds kAttemptPause = 1s;
 // network, so the loop still draws its frames.
 constexpr std::chrono::milliseconds kNetTick = 10ms;
 constexpr std::chrono::milliseconds kNetWait = 4ms;
+// How long the first report waits for a server it started to listen (it takes some milliseconds).
+constexpr std::chrono::milliseconds kOwnServerWait = 5s;
 }  // namespace
+
+void TForm1::tell(const std::string& line) {
+  if (diagnostics_ != nullptr) *diagnostics_ << "korvex: " << line << "\n" << std::flush;
+}
+
+// Starts the statistics server when the address is the built-in one and nothing answers there,
+// then turns the loop until it listens, so the report's first attempt finds it.
+void TForm1::startOwnServer() {
+  std::string note;
+  if (!selfStart_->begin(note)) return;
+  tell(note);
+  if (!rt_.loop.runUntil([this] { return selfStart_->answers(); }, kOwnServerWait)) {
+    selfStart_->noAnswerWithin(kOwnServerWait);
+  }
+}
 
 // One attempt: starts the post and turns the event loop until it has ended.
 platform::HttpReply TForm1::postReport(const platform::Form& form) {
@@ -62,7 +83,12 @@ void TForm1::bot_server() {
   // busy_bot stays 1 until the outermost of any nested reports has its answer.
   ++botReports_;
   busy_bot = 1;
+  if (selfStart_ && !selfStartTried_) {
+    selfStartTried_ = true;
+    startOwnServer();
+  }
   std::string reply(report::kRetryMarker);
+  std::string lastError;
   for (int attempt = 0; attempt < kReportAttempts && report::checkReply(reply, cBot_version) ==
                                                          report::ReplyVerdict::Retry;
        ++attempt) {
@@ -73,6 +99,7 @@ void TForm1::bot_server() {
       processMessages();
     } else {
       reply = std::string(report::kRetryMarker);
+      lastError = !r.error.empty() ? r.error : "HTTP status " + std::to_string(r.status);
       ShowMessageAds(std::string(session::kCheckConnection));
       processMessages();
     }
@@ -83,6 +110,10 @@ void TForm1::bot_server() {
   switch (report::checkReply(reply, cBot_version)) {
     case report::ReplyVerdict::Retry:
       ShowMessageAds(session::notConnectMessage());
+      if (!unansweredTold_ && !lastError.empty()) {
+        unansweredTold_ = true;
+        tell(unansweredServerMessage(RSS_host, lastError, selfStart_ ? selfStart_->failure() : ""));
+      }
       break;
     case report::ReplyVerdict::Current:
       true_bot = 1;

@@ -15,6 +15,7 @@
 
 #include "app/command_line.h"
 #include "app/measure.h"
+#include "app/server_self_start.h"
 #include "app/session_journal.h"
 #include "app/session_resume.h"
 #include "app/tform1.h"
@@ -152,8 +153,11 @@ int main(int argc, char** argv) {
     std::cout << "korvex " << app::versionText() << "\n";
     return 0;
   }
+  const char* serverFromEnvironment = std::getenv("KORVEX_SERVER");
+  const bool serverFromUser =
+      options.server.has_value() || (serverFromEnvironment != nullptr && *serverFromEnvironment != '\0');
   const report::ServerAddress server = report::chooseServerAddress(
-      options.server ? options.server->c_str() : nullptr, std::getenv("KORVEX_SERVER"), report::builtInRssHost());
+      options.server ? options.server->c_str() : nullptr, serverFromEnvironment, report::builtInRssHost());
   if (!server.ok()) {
     std::cerr << "korvex: " << server.error << "\n";
     return 2;
@@ -198,6 +202,18 @@ int main(int argc, char** argv) {
     formOptions.http = platform::makeCurlHttp();
     formOptions.drawing = views::makeCairoFormDrawing();
     formOptions.RSS_host = server.base;
+    // Without a server named by the user and none answering at the built-in address, the first
+    // report starts the korvex-statd installed with the program (after the window has opened).
+    formOptions.selfStart = std::make_shared<app::ServerSelfStart>(
+        app::SelfStartFacts{
+            .address = server.base,
+            .addressFromUser = serverFromUser,
+            .programs =
+                app::statdCandidates(platform::executablePath(), KORVEX_PACKAGE_BINDIR, KORVEX_EXE_SUFFIX),
+            .stateDir = platform::stateDir(),
+        },
+        app::makeSelfStartMachine());
+    formOptions.diagnostics = &std::cerr;
     formOptions.journal = session.journal;
     formOptions.resume = std::move(session.inputs);
     app::TForm1 form(runtime, std::move(formOptions));

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/form_drawing.h"
+#include "app/server_self_start.h"
 #include "app/session_journal.h"
 #include "clicker/calibration.h"
 #include "clicker/chips.h"
@@ -64,6 +65,10 @@ struct FormOptions {
   std::string RSS_host = {};  // statistics server base address; empty: the built-in one
   std::shared_ptr<SessionJournal> journal = nullptr;  // where inputs are recorded; absent: nowhere
   std::optional<SessionInputs> resume = std::nullopt;  // Form3DCreate starts from these when given
+  // Starts the statistics server for the first report when none answers; absent: never.
+  std::shared_ptr<ServerSelfStart> selfStart = nullptr;
+  // Where the program tells the user about its server (standard error in korvex); absent: nowhere.
+  std::ostream* diagnostics = nullptr;
 };
 
 class TForm1 {
@@ -224,6 +229,13 @@ class TForm1 {
   scene::Timer* botNetTimer_ = nullptr;       // pumps the HTTP port while a post is in flight
   int botPosts_ = 0;                          // posts in flight (a report may run inside another)
   int botReports_ = 0;                        // bot_server calls running
+  // The server's self-start: tried once, before the first report's first attempt.
+  void startOwnServer();
+  void tell(const std::string& line);
+  std::shared_ptr<ServerSelfStart> selfStart_;
+  bool selfStartTried_ = false;
+  bool unansweredTold_ = false;  // the first report nobody answered was told of; later ones are not
+  std::ostream* diagnostics_ = nullptr;
 
   std::shared_ptr<FormDrawing> drawing_;  // absent: the textures stay blank
 };

@@ -2,14 +2,22 @@
 // title, shows the tab buttons and the felt table where the headless twin projects them, its texts
 // in the fonts of the zip, and a spin clicked on its table reaches the report at a Linux
 // korvex-statd; korvex-statd.exe stores a report the Linux korvex posts, answers with the version
-// that opens the program's views, and stops cleanly on Ctrl+C.
+// that opens the program's views, and stops cleanly on Ctrl+C. korvex.exe, with nothing listening
+// at its built-in address, starts the korvex-statd.exe beside it (as root, in a private network
+// namespace, so the player's own port 8017 is not touched; skipped otherwise).
 //
 // Runs when KORVEX_WINDOWS_DIST names the unpacked Windows folder and WINEPREFIX a Wine prefix
 // made for the run (scripts/windows/test.sh sets both); skipped otherwise. Screenshots go to
 // KORVEX_E2E_SHOTS (default: wine-shots in the build folder).
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include <chrono>
 #include <csignal>
@@ -250,6 +258,52 @@ TEST_F(WindowsBuild, TheWindowsServerStoresTheLinuxProgramsReportAndAnswersItsVe
   EXPECT_EQ(statd_->stop(SIGINT, 20s), 0);
   EXPECT_NE(readFile(dir_ + "/statd.log").find("korvex-statd: stopped with "), std::string::npos)
       << readFile(dir_ + "/statd.log");
+}
+
+// The self-start: the test's whole process moves into a private network namespace before its X
+// server and Wine's session start, so 127.0.0.1:8017 there is nobody's (CTest runs each test in a
+// process of its own).
+class WindowsSelfStart : public WindowsBuild {
+ protected:
+  void SetUp() override {
+    if (envOr("KORVEX_WINDOWS_DIST", "").empty()) {
+      GTEST_SKIP() << "KORVEX_WINDOWS_DIST is not set: bash scripts/windows/test.sh runs these tests";
+    }
+    if (geteuid() != 0) GTEST_SKIP() << "needs root for a private network namespace: self-start test skipped";
+    if (unshare(CLONE_NEWNET) != 0) {
+      GTEST_SKIP() << "no private network namespace here (" << std::strerror(errno) << "): self-start test skipped";
+    }
+    ASSERT_EQ(std::system("ip link set lo up"), 0) << "the namespace's loopback did not come up";
+    ASSERT_FALSE(waitForLoopbackPort(8017, 0ms)) << "the private namespace already has a server";
+    WindowsBuild::SetUp();
+  }
+};
+
+TEST_F(WindowsSelfStart, KorvexExeStartsTheKorvexStatdExeBesideItWhenNothingAnswers) {
+  std::map<std::string, std::string> env = wineEnv();
+  env["KORVEX_SERVER"] = "";  // the built-in address, whatever the caller's environment names
+  openWindow(wine_, {dist_ + "/korvex.exe"}, env, kWineStart);
+  const std::string builtIn = "http://127.0.0.1:8017";
+  EXPECT_TRUE(waitForSession(builtIn, [](const auto& s) { return s["reports"].template get<int>() >= 1; }, 60s))
+      << "the first report reached the server korvex.exe started; its log: " << readFile(log_);
+  const std::string said = readFile(log_);
+  EXPECT_NE(said.find("korvex-statd.exe on port 8017 (pid "), std::string::npos) << said;
+  EXPECT_EQ(said.find("no statistics server answered"), std::string::npos) << "the views open: " << said;
+
+  // The server's log is korvex-statd.log in korvex's folder under %LOCALAPPDATA% in the prefix.
+  std::string serverLog;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(envOr("WINEPREFIX", "") + "/drive_c/users", ec)) {
+    if (e.path().filename() == "korvex-statd.log" && e.path().parent_path().filename() == "korvex") {
+      serverLog = readFile(e.path().string());
+    }
+  }
+  EXPECT_NE(serverLog.find("listening on http://127.0.0.1:8017"), std::string::npos) << serverLog;
+
+  ASSERT_TRUE(askWindowToClose(server_->display(), window_.id));
+  EXPECT_EQ(program_->waitExit(30s), std::optional<int>(0)) << readFile(log_);
+  EXPECT_FALSE(sessionsAt(builtIn).empty()) << "korvex-statd.exe outlives korvex.exe";
+  // TearDown ends Wine's session, and the server with it.
 }
 
 }  // namespace

@@ -14,23 +14,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/display.h"
+
 namespace korvex::render {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// True when the environment names no display server SDL could open a window on.
-bool noDisplayServer() {
-#if defined(__linux__) || defined(__FreeBSD__)
-  auto set = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v != nullptr && *v != '\0';
-  };
-  return !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER");
-#else
-  return false;
-#endif
-}
 
 // What the platform reports of the display the window is on: its dots per inch (SDL's horizontal
 // figure), nullopt when it does not tell.
@@ -85,9 +74,7 @@ struct SdlWindow::PartialPresenter {
 };
 
 SdlWindow::SdlWindow(const WindowSpec& spec) {
-  if (noDisplayServer()) {
-    throw WindowError("no display: neither DISPLAY nor WAYLAND_DISPLAY is set", true);
-  }
+  if (const std::string missing = platform::missingDisplay(); !missing.empty()) throw WindowError(missing, true);
   // Mesa's software rasterizer (llvmpipe) hands each frame to worker threads. Our frames are a
   // 600 × 400 window, mostly a small changed rectangle, where waking and joining the workers costs
   // more than it saves: rasterize on the drawing thread unless the user chose otherwise. Other

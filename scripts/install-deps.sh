@@ -20,7 +20,7 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   g++-mingw-w64-x86-64
-  xvfb xdotool imagemagick x11-utils curl
+  xvfb xdotool imagemagick x11-utils x11-xserver-utils curl
   librsvg2-bin dpkg-dev file lintian jq
   clang-14 libclang-rt-14-dev libclang-common-14-dev iproute2
   wine wine64 fonts-wine python3

@@ -28,7 +28,6 @@
 #include "platform/path_text.h"
 #include "platform/self_path.h"
 #include "platform/xdg.h"
-#include "render/art.h"
 #include "render/font_folder.h"
 #include "render/scene_window.h"
 #include "report/report_form.h"
@@ -200,7 +199,7 @@ int main(int argc, char** argv) {
                 << "Korvex advises as usual, but cannot place bets with the mouse.\n";
     }
     formOptions.http = platform::makeCurlHttp();
-    formOptions.drawing = views::makeCairoFormDrawing();
+    formOptions.drawing = views::makeCairoFormDrawing(/*keepArt=*/false);
     formOptions.RSS_host = server.base;
     // Without a server named by the user and none answering at the built-in address, the first
     // report starts the korvex-statd installed with the program (after the window has opened).
@@ -217,7 +216,6 @@ int main(int argc, char** argv) {
     formOptions.journal = session.journal;
     formOptions.resume = std::move(session.inputs);
     app::TForm1 form(runtime, std::move(formOptions));
-    render::forgetKeptArt();  // this process paints one scene only
     window->drawIfChanged();  // the scene in its start state, before the create event runs
     if (options.measure) app::printFirstFrame(clock.now());
     // A close from the window manager runs Form3DClose at once, even inside a wait of

@@ -24,7 +24,7 @@ struct PaintedArt {
   std::vector<std::pair<std::string, scene::Bitmap>> images;
 };
 
-PaintedArt keep(const scene::Scene& scene, const art::ArtTarget& target) {
+PaintedArt keepOf(const scene::Scene& scene, const art::ArtTarget& target) {
   PaintedArt art;
   for (const std::string& name : target.textures()) art.textures.emplace_back(name, scene.texture(name).bitmap);
   for (const std::string& id : target.images()) art.images.emplace_back(id, scene.images.at(id).bitmap);
@@ -57,7 +57,7 @@ void forgetKeptArt() {
   kept.reset();
 }
 
-void paintArt(scene::Scene& scene) {
+void paintArt(scene::Scene& scene, bool keep) {
   const std::lock_guard<std::mutex> lock(keptMutex);
   if (kept && copyInto(*kept, scene)) return;
 
@@ -67,7 +67,7 @@ void paintArt(scene::Scene& scene) {
   art::paintTileArt(target);
   art::paintPanelArt(target);
   art::paintClickerArt(target);
-  if (!kept) kept = std::make_unique<const PaintedArt>(keep(scene, target));
+  if (!kept && keep) kept = std::make_unique<const PaintedArt>(keepOf(scene, target));
 }
 
 }  // namespace korvex::render

@@ -9,7 +9,9 @@ namespace korvex::render {
 // Paints all art into the scene built by the layout: call once, before the window opens.
 // The first call keeps a copy of what it painted so later scenes of the same process (tests and
 // tools build many) only copy it.
-void paintArt(scene::Scene& scene);
+// `keep` false paints without keeping the copy (a program that builds one scene only: the copy
+// would cost its making and some 13 MB for nothing).
+void paintArt(scene::Scene& scene, bool keep = true);
 
 // Frees the kept copy (some 13 MB); a later paintArt paints afresh. A program that builds one
 // scene calls this once the scene is painted.

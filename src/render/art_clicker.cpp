@@ -299,15 +299,23 @@ scene::Bitmap controlButton(std::string_view word, std::uint32_t accent) {
   });
 }
 
-void paintCasino(ArtTarget& target, const Casino& c) {
+// The close-ups of the table's grid points, the same for every casino: painted once, copied into
+// each casino's list (they are most of the list's painting).
+std::vector<scene::Bitmap> gridCloseups() {
+  std::vector<scene::Bitmap> closeups;
+  for (const auto& point : kGridPoints) {
+    closeups.push_back(picture(100, 80, [&](cairo_t* cr, double w, double h) {
+      drawTableCloseup(cr, w, h, point[0], point[1], 30);
+    }));
+  }
+  return closeups;
+}
+
+void paintCasino(ArtTarget& target, const Casino& c, const std::vector<scene::Bitmap>& closeups) {
   const std::string prefix = std::string(c.item) + ":";
   int index = 0;
   target.store(prefix + std::to_string(index++), casinoBadge(c));
-  for (const auto& point : kGridPoints) {
-    target.store(prefix + std::to_string(index++), picture(100, 80, [&](cairo_t* cr, double w, double h) {
-                 drawTableCloseup(cr, w, h, point[0], point[1], 30);
-               }));
-  }
+  for (const scene::Bitmap& closeup : closeups) target.store(prefix + std::to_string(index++), closeup);
   for (int value : c.chips) {
     target.store(prefix + std::to_string(index++),
                picture(60, 60, [&](cairo_t* cr, double w, double h) { chip(cr, w / 2, h / 2, 28, value); }));
@@ -374,7 +382,8 @@ scene::Bitmap mascot() {
 }  // namespace
 
 void paintClickerArt(ArtTarget& target) {
-  for (const Casino& c : casinos()) paintCasino(target, c);
+  const std::vector<scene::Bitmap> closeups = gridCloseups();
+  for (const Casino& c : casinos()) paintCasino(target, c, closeups);
   target.store("KXP_logo", logoStartPicture());
   target.store("ItemKX:0", productBadge());
   target.store("ItemKX:1",

@@ -127,6 +127,37 @@ bool hasTransparentPixels(const scene::Bitmap& bitmap) {
   return std::any_of(bitmap.pixels.begin(), bitmap.pixels.end(), [](std::uint32_t p) { return (p >> 24) != 0xFF; });
 }
 
+void halveInto(const scene::Bitmap& from, scene::Bitmap& to) {
+  const int w = std::max(1, from.width / 2);
+  const int h = std::max(1, from.height / 2);
+  to.width = w;
+  to.height = h;
+  to.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  if (from.width <= 0 || from.height <= 0) {
+    std::fill(to.pixels.begin(), to.pixels.end(), 0u);
+    return;
+  }
+  const auto at = [&](int x, int y) {
+    return from.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(from.width) + static_cast<std::size_t>(x)];
+  };
+  for (int y = 0; y < h; ++y) {
+    const int y0 = 2 * y;
+    const int y1 = std::min(y0 + 1, from.height - 1);
+    for (int x = 0; x < w; ++x) {
+      const int x0 = 2 * x;
+      const int x1 = std::min(x0 + 1, from.width - 1);
+      const std::uint32_t p[4] = {at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1)};
+      std::uint32_t mean = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        std::uint32_t sum = 2;  // rounds to the nearest
+        for (std::uint32_t v : p) sum += (v >> shift) & 0xFFu;
+        mean |= (sum / 4) << shift;
+      }
+      to.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = mean;
+    }
+  }
+}
+
 std::vector<DrawItem> planFrame(const scene::Scene& scene, const scene::Camera& camera,
                                 const PrepareSurface& prepare) {
   const scene::Mat4 view = camera.view();

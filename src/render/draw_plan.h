@@ -70,6 +70,13 @@ PixelRect pictureRect(int width, int height, float aspect);
 // True when some pixel of the bitmap is not fully opaque.
 bool hasTransparentPixels(const scene::Bitmap& bitmap);
 
+// The next level of a texture's mipmap chain: half the size each way (at least 1), each pixel the
+// mean of the 2 × 2 pixels under it (of what lies inside the bitmap at an odd edge). Premultiplied
+// colours average channel by channel. Made on the CPU: Mesa's software rasterizer builds mipmaps
+// with a drawing pass whose shaders it must first compile, which cost more than half of the
+// first frame.
+void halveInto(const scene::Bitmap& from, scene::Bitmap& to);
+
 // A fingerprint of the drawing state: every object's pose, size, visibility, opacity, depth
 // writing, material, text and look, every texture's and stored image's generation, every colour
 // material's colour and the camera. Equal fingerprints mean the same picture.

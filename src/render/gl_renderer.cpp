@@ -150,18 +150,32 @@ bool upload(GlTexture& t, const scene::Bitmap& b, bool knownAlpha) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   // GL_UNSIGNED_INT_8_8_8_8_REV with GL_BGRA reads each native word as A,R,G,B from high to low
   // byte on any byte order: exactly Cairo's ARGB32.
-  if (t.width != b.width || t.height != b.height) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, b.width, b.height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                 b.pixels.data());
+  const bool sameSize = t.width == b.width && t.height == b.height;
+  if (!sameSize) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  } else {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, b.width, b.height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                    b.pixels.data());
   }
-  glGenerateMipmap(GL_TEXTURE_2D);
+  // The whole mipmap chain, down to 1 × 1, each level halved from the one before (halveInto).
+  static thread_local scene::Bitmap levels[2];
+  const scene::Bitmap* level = &b;
+  for (int i = 0;; ++i) {
+    if (sameSize) {
+      glTexSubImage2D(GL_TEXTURE_2D, i, 0, 0, level->width, level->height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                      level->pixels.data());
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, level->width, level->height, 0, GL_BGRA,
+                   GL_UNSIGNED_INT_8_8_8_8_REV, level->pixels.data());
+    }
+    if (level->width == 1 && level->height == 1) {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, i);
+      break;
+    }
+    scene::Bitmap& next = levels[i % 2];
+    halveInto(*level, next);
+    level = &next;
+  }
   t.width = b.width;
   t.height = b.height;
   t.alpha = knownAlpha || hasTransparentPixels(b);
@@ -477,7 +491,12 @@ PixelRect GlRenderer::render(const scene::Scene& scene, const scene::Camera& cam
   t.background = opaqueBackground;
   t.valid = true;
 
+  const scene::Mat4 viewProjection = camera.projection() * camera.view();
   const auto plan = planFrame(scene, camera, [&](const SceneObject& o) -> std::optional<bool> {
+    // Nothing of it on screen (a view's panel flipped away, a hidden view's cells): its picture is
+    // neither painted into text nor uploaded until it comes into sight.
+    const scene::Mat4 mvp = viewProjection * scene::worldMatrix(o) * scene::scaling({o.width, o.height, 1});
+    if (screenBounds(mvp, picture).empty()) return std::nullopt;
     const auto surface = s.prepare(scene, o);
     if (!surface) return std::nullopt;
     s.frame.add(&o, *surface);
@@ -486,7 +505,6 @@ PixelRect GlRenderer::render(const scene::Scene& scene, const scene::Camera& cam
 
   // This frame's states and the pixels that changed since the last frame.
   s.frame.sort();
-  const scene::Mat4 viewProjection = camera.projection() * camera.view();
   std::vector<std::pair<const SceneObject*, DrawnState>> now;
   now.reserve(plan.size());
   for (const DrawItem& item : plan) {

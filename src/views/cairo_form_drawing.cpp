@@ -11,7 +11,8 @@ namespace {
 
 class CairoFormDrawing final : public app::FormDrawing {
  public:
-  void paintArt(scene::Scene& scene) override { render::paintArt(scene); }
+  explicit CairoFormDrawing(bool keepArt) : keepArt_(keepArt) {}
+  void paintArt(scene::Scene& scene) override { render::paintArt(scene, keepArt_); }
 
   void drawBetsPanel(scene::Bitmap& panel, const Engine& engine) override {
     const tBets_OVERALL& overall = engine.Bets_OVERALL;
@@ -71,10 +72,14 @@ class CairoFormDrawing final : public app::FormDrawing {
     }
     canvas.endScene();
   }
+ private:
+  bool keepArt_;
 };
 
 }  // namespace
 
-std::shared_ptr<app::FormDrawing> makeCairoFormDrawing() { return std::make_shared<CairoFormDrawing>(); }
+std::shared_ptr<app::FormDrawing> makeCairoFormDrawing(bool keepArt) {
+  return std::make_shared<CairoFormDrawing>(keepArt);
+}
 
 }  // namespace korvex::views

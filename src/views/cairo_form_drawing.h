@@ -8,6 +8,8 @@
 
 namespace korvex::views {
 
-std::shared_ptr<app::FormDrawing> makeCairoFormDrawing();
+// `keepArt`: keep a copy of the art for the next scene of the process to copy (tests and tools
+// build many); a program that shows one scene passes false.
+std::shared_ptr<app::FormDrawing> makeCairoFormDrawing(bool keepArt = true);
 
 }  // namespace korvex::views

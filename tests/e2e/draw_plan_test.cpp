@@ -262,6 +262,41 @@ TEST(ClientArea, AWindowOfAnotherShapeShowsThePictureCentredBetweenBars) {
   EXPECT_EQ(whole, picture) << "clip space fills the picture, not the framebuffer";
 }
 
+// Each level of a texture's mipmap chain is half the one before, every pixel the mean of the pixels
+// under it, channel by channel (premultiplied colours average as they are), down to 1 × 1.
+TEST(Mipmaps, EachLevelIsTheMeanOfThePixelsUnderIt) {
+  scene::Bitmap b(5, 3);  // odd both ways: the last column and row fold into the blocks before
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      const auto v = static_cast<std::uint32_t>(10 * x + 60 * y);
+      b.pixels[static_cast<std::size_t>(y * 5 + x)] = 0xFF000000u | (v << 16) | (255 - v);
+    }
+  }
+  scene::Bitmap half;
+  halveInto(b, half);
+  ASSERT_EQ(half.width, 2);
+  ASSERT_EQ(half.height, 1);
+  // Block (0, 0) covers x 0..1, y 0..1: red 0, 10, 60, 70 → 35; blue the rest of 255 → 220.
+  EXPECT_EQ(half.pixels[0], 0xFF000000u | (35u << 16) | 220u);
+  // Block (1, 0) covers x 2..3: red 20, 30, 80, 90 → 55.
+  EXPECT_EQ(half.pixels[1], 0xFF000000u | (55u << 16) | 200u);
+
+  // A chain from 6 × 1 reaches 1 × 1 and keeps a half-transparent mean premultiplied.
+  scene::Bitmap row(6, 1);
+  for (std::size_t i = 0; i < row.pixels.size(); ++i) row.pixels[i] = i % 2 == 0 ? 0xFF808080u : 0x00000000u;
+  scene::Bitmap level = row;
+  int levels = 1;
+  while (level.width > 1 || level.height > 1) {
+    scene::Bitmap next;
+    halveInto(level, next);
+    EXPECT_TRUE(next.width == std::max(1, level.width / 2) && next.height == 1) << levels;
+    level = next;
+    ++levels;
+  }
+  EXPECT_EQ(levels, 3);  // 6 × 1, 3 × 1, 1 × 1
+  EXPECT_EQ(level.pixels[0], 0x80404040u) << "half of opaque grey over nothing";
+}
+
 TEST(FramePacing, FirstFrameAtOnceThenCalmIntervalsWithoutInput) {
   FramePacer pacer;
   EXPECT_EQ(pacer.waitBeforeFrame(5s), 0ns);

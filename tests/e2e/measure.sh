@@ -19,7 +19,20 @@ trap 'kill $xvfb 2>/dev/null || true; rm -rf "$out"' EXIT
 for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
 display=":$(head -1 "$out/display")"
 
-DISPLAY=$display "$korvex" --measure >"$out/korvex.out" 2>&1 &
+# A statistics server of its own on a free port, and the program's folders in the temporary one:
+# the measurement never touches the player's server, port or files.
+statd="$build/tools/korvex-statd/korvex-statd"
+[ -x "$statd" ] || { echo "measure: $statd is not built" >&2; exit 1; }
+"$statd" --port 0 --db "$out/statd.db" >"$out/statd.log" 2>&1 &
+statd_pid=$!
+trap 'kill $xvfb $statd_pid 2>/dev/null || true; rm -rf "$out"' EXIT
+for _ in $(seq 100); do grep -q 'listening on' "$out/statd.log" 2>/dev/null && break; sleep 0.1; done
+server=$(sed -n 's/.*listening on \(http:[^,]*\),.*/\1/p' "$out/statd.log" | head -n 1)
+[ -n "$server" ] || { echo "measure: korvex-statd did not start: $(cat "$out/statd.log")" >&2; exit 1; }
+for d in cache config data state; do mkdir -p "$out/xdg/$d"; done
+
+DISPLAY=$display XDG_CACHE_HOME=$out/xdg/cache XDG_CONFIG_HOME=$out/xdg/config XDG_DATA_HOME=$out/xdg/data \
+  XDG_STATE_HOME=$out/xdg/state "$korvex" --measure --server "$server" >"$out/korvex.out" 2>&1 &
 pid=$!
 sleep 5  # the opening animations (mascot entrance, letter turn) end within 2.5 s
 

@@ -62,7 +62,10 @@ class KorvexWindow : public ::testing::Test {
     }
     xvfb_ = xvfb;
     dir_ = shotsDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    mkdir(dir_.c_str(), 0755);
+    // A fresh folder: the program's journals and the screenshots of an earlier run go.
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+    std::filesystem::create_directories(dir_, ignored);
     // The program reports to its statistics server at start and keeps its views closed until the
     // reply names its version: the test runs one of its own on a free port.
     statd_ = std::make_unique<StatdServer>(KORVEX_STATD_BIN, dir_);

@@ -41,8 +41,10 @@ std::vector<Sample> samplesOf(const scene::Runtime& twin, const Image& image, Pi
   const scene::SceneObject& o = twin.scene.at(object);
   const scene::Bitmap& b = twin.scene.texture(o.material).bitmap;
   std::vector<Sample> out;
-  for (int y = 0; y < image.height; y += 2) {
-    for (int x = 0; x < image.width; x += 2) {
+  // Every second client pixel's worth: as many samples on a large window as at the base size.
+  const int step = std::max(2, static_cast<int>(std::lround(2 * place.scale)));
+  for (int y = 0; y < image.height; y += step) {
+    for (int x = 0; x < image.width; x += step) {
       const float cx = (static_cast<float>(x - place.x0) + 0.5f) / place.scale;
       const float cy = (static_cast<float>(y - place.y0) + 0.5f) / place.scale;
       const auto hit = scene::hitTest(twin.scene, twin.camera, cx, cy);

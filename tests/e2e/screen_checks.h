@@ -33,9 +33,9 @@ struct PicturePlace {
   int y0 = 0;
 };
 
-// Screenshot pixels (every second one) where `object` is the front hit-testable object of the
-// twin, with the colour its texture has there (a 3 × 3 texel average). `scale`: window pixels
-// per client unit.
+// Screenshot pixels (every second client pixel's worth) where `object` is the front hit-testable
+// object of the twin, with the colour its texture has there (a 3 × 3 texel average). `scale`:
+// window pixels per client unit.
 std::vector<Sample> samplesOf(const scene::Runtime& twin, const Image& image, float scale, const std::string& object);
 std::vector<Sample> samplesOf(const scene::Runtime& twin, const Image& image, PicturePlace place,
                               const std::string& object);

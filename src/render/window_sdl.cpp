@@ -82,6 +82,9 @@ SdlWindow::SdlWindow(const WindowSpec& spec) {
   SDL_setenv("LP_NUM_THREADS", "0", 0);
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // the first click on the window counts
   SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+  // Windows: per-monitor DPI aware from the start, so the display's DPI is the monitor's scale
+  // setting and Windows does not stretch the window a second time.
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     throw WindowError(std::string("no display: SDL cannot start its video (") + SDL_GetError() + ")", true);
   }

@@ -138,6 +138,7 @@ DisplayScale chooseDisplayScale(const ScaleSources& sources) {
     if (sources.dpiIsDesktopSetting || dpi >= kDenseMeasuredDpi) {
       chosen.factor = dpiFactor(dpi);
       chosen.source = "the display's " + figure(std::round(dpi)) + " dpi";
+      chosen.fromDisplay = true;
       return chosen;
     }
   }

@@ -30,6 +30,7 @@ struct DisplayScale {
   float factor = 1;                   // kMinDisplayScale..kMaxDisplayScale
   std::string source;                 // what set it, e.g. "Xft.dpi 144"; "default" when nothing did
   std::vector<std::string> problems;  // values that were refused or limited, one sentence each
+  bool fromDisplay = false;           // set by the display's DPI, so it follows the window to another display
 };
 
 DisplayScale chooseDisplayScale(const ScaleSources& sources);

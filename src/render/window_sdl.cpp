@@ -146,7 +146,8 @@ SdlWindow::Subsystem SdlWindow::subsystem() const {
 void SdlWindow::chooseScale() {
   // Wayland and macOS scale windows themselves (the drawable is larger than the window): the
   // window keeps its base size there and GL draws at the platform's density.
-  const Subsystem system = subsystem();
+  system_ = subsystem();
+  const Subsystem system = system_;
   if (system == Subsystem::Other) return;
   ScaleSources sources{.korvexScale = environment("KORVEX_SCALE"),
                        .gdkScale = environment("GDK_SCALE"),
@@ -177,13 +178,13 @@ void SdlWindow::applyScale() {
 void SdlWindow::followDisplay() {
   // Only a scale taken from the display follows the window to another display (Windows' per-monitor
   // scale); the user's and the desktop's own settings hold on every display.
-  if (!scale_.source.starts_with("the display's")) return;
+  if (!scale_.fromDisplay) return;
   const float before = scale_.factor;
   ScaleSources sources{.displayDpi = displayDpi(window_),
-                       .dpiIsDesktopSetting = subsystem() == Subsystem::Windows};
+                       .dpiIsDesktopSetting = system_ == Subsystem::Windows};
   DisplayScale now = chooseDisplayScale(sources);
   if (now.factor == before) return;
-  if (now.source == "default") now.source = "the display's default";
+  now.fromDisplay = true;  // a display below the dense threshold still decides on the next move
   scale_ = now;
   applyScale();
 }

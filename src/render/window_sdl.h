@@ -95,6 +95,7 @@ class SdlWindow {
   int baseWidth_ = 600;
   int baseHeight_ = 400;
   DisplayScale scale_;
+  Subsystem system_ = Subsystem::Other;  // the window system the window is on, found once
   int frameWidth_ = -1;  // the drawable's size when the last frame was drawn
   int frameHeight_ = -1;
   struct PartialPresenter;

@@ -83,6 +83,7 @@ TEST(DisplayScale, SourcesInOrderAndBadValuesFallBackWithAMessage) {
     EXPECT_FLOAT_EQ(chosen.factor, c.factor) << c.what;
     EXPECT_EQ(chosen.source, c.source) << c.what;
     EXPECT_EQ(chosen.problems.size(), c.problems) << c.what;
+    EXPECT_EQ(chosen.fromDisplay, chosen.source.starts_with("the display's")) << c.what;
     EXPECT_GE(chosen.factor, kMinDisplayScale) << c.what;
     EXPECT_LE(chosen.factor, kMaxDisplayScale) << c.what;
   }

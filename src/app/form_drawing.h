@@ -17,9 +17,12 @@ class FormDrawing {
  public:
   virtual ~FormDrawing() = default;
 
-  // Every texture material's picture and every bitmap of the image store, once, before the
-  // window object keeps the clean copies of its panels.
+  // Every texture material's picture and every bitmap of the image store, in two calls: paintArt
+  // when the window object is built (at least what the first frame shows), paintRestOfArt first
+  // thing in the create event, before anything else is shown and before the window object keeps
+  // the clean copies of its panels.
   virtual void paintArt(scene::Scene& scene) = 0;
+  virtual void paintRestOfArt(scene::Scene& scene) = 0;
 
   // Each draws onto a panel already wiped to its clean copy.
   // The bets view: the title page before the first spin, the "no current bets" line, or the list.

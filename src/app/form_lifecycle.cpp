@@ -39,7 +39,7 @@ TForm1::TForm1(scene::Runtime& runtime, FormOptions options)
   journal_ = std::move(options.journal);
   resume_ = std::move(options.resume);
   buildLayout(rt_.scene);
-  if (drawing_ != nullptr) drawing_->paintArt(rt_.scene);  // before Form3DCreate keeps the clean copies
+  if (drawing_ != nullptr) drawing_->paintArt(rt_.scene);  // what the first frame shows, at least
   wireHandlers();
   rt_.loop.addTimer("Timer_bot_fly", 1000ms, true, [this] { Timer_bot_flyTimer(); });
   mouse_ = std::move(options.mouse);
@@ -80,6 +80,8 @@ const std::string& TForm1::messageLine() const { return obj("txtModuler").text; 
 std::string TForm1::rnd_code() { return report::rnd_code(rng_); }
 
 void TForm1::Form3DCreate() {
+  // The art the first frame did not need, before any other view shows or is kept clean.
+  if (drawing_ != nullptr) drawing_->paintRestOfArt(rt_.scene);
   // The mascot's entrance flight and the red letter's one turn.
   bot_fly_animation_enabled = true;
   animate("imgBot", "Position.X", 5, 2.0, [this] { bot_fly_animationFinish(); });

@@ -184,6 +184,7 @@ int main(int argc, char** argv) {
       }
       return 1;
     }
+    app::StartSteps steps{.windowOpened = clock.now()};
     const render::DisplayScale& scale = window->window().displayScale();
     for (const std::string& problem : scale.problems) std::cerr << "korvex: " << problem << "\n";
     if (const std::string said = render::describeDisplayScale(scale); !said.empty()) {
@@ -199,7 +200,7 @@ int main(int argc, char** argv) {
                 << "Korvex advises as usual, but cannot place bets with the mouse.\n";
     }
     formOptions.http = platform::makeCurlHttp();
-    formOptions.drawing = views::makeCairoFormDrawing(/*keepArt=*/false);
+    formOptions.drawing = views::makeCairoFormDrawing(views::ArtPainting::OpeningFirst);
     formOptions.RSS_host = server.base;
     // Without a server named by the user and none answering at the built-in address, the first
     // report starts the korvex-statd installed with the program (after the window has opened).
@@ -216,8 +217,10 @@ int main(int argc, char** argv) {
     formOptions.journal = session.journal;
     formOptions.resume = std::move(session.inputs);
     app::TForm1 form(runtime, std::move(formOptions));
+    steps.formBuilt = clock.now();
     window->drawIfChanged();  // the scene in its start state, before the create event runs
-    if (options.measure) app::printFirstFrame(clock.now());
+    steps.firstFrame = clock.now();
+    if (options.measure) app::printFirstFrame(steps);
     // A close from the window manager runs Form3DClose at once, even inside a wait of
     // Form3DCreate (its first report), and unwinds every wait.
     try {

@@ -14,9 +14,13 @@ namespace {
 using Ms = std::chrono::duration<double, std::milli>;
 }  // namespace
 
-void printFirstFrame(std::chrono::steady_clock::duration sinceMain) {
-  std::printf("first frame: %.0f ms after the process started (%.0f ms after main), %s\n", msSinceProcessStart(),
-              Ms(sinceMain).count(), render::GlRenderer::describeContext().c_str());
+void printFirstFrame(const StartSteps& steps) {
+  std::printf("first frame: %.0f ms after the process started (%.0f ms after main), %s\n",
+              msSinceProcessStart(), Ms(steps.firstFrame).count(),
+              render::GlRenderer::describeContext().c_str());
+  std::printf("start steps: window %.0f ms, scene and art %.0f ms, first frame %.0f ms\n",
+              Ms(steps.windowOpened).count(), Ms(steps.formBuilt - steps.windowOpened).count(),
+              Ms(steps.firstFrame - steps.formBuilt).count());
   std::fflush(stdout);
 }
 

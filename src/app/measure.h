@@ -10,8 +10,15 @@
 
 namespace korvex::app {
 
-// After the first frame: how long since the process started and since main began (`sinceMain`).
-void printFirstFrame(std::chrono::steady_clock::duration sinceMain);
+// When each step before the first frame ended, counted from main's start.
+struct StartSteps {
+  std::chrono::steady_clock::duration windowOpened{};  // SDL, the GL context and its driver
+  std::chrono::steady_clock::duration formBuilt{};     // the scene and the art the first frame shows
+  std::chrono::steady_clock::duration firstFrame{};    // uploads, shaders, text layers, the swap
+};
+
+// After the first frame: how long since the process started and since main began, step by step.
+void printFirstFrame(const StartSteps& steps);
 
 // When the window has closed: the frames drawn, steady frame times, full redraws and memory.
 void printFrameFigures(render::SceneWindow& window);

@@ -47,6 +47,18 @@ bool copyInto(const PaintedArt& art, scene::Scene& scene) {
   return true;
 }
 
+void paintOpening(art::ArtTarget& target) {
+  art::paintTableArt(target);
+  art::paintButtonArt(target);
+  art::paintTileArt(target);
+  art::paintPanelArt(target);
+  art::paintHeaderArt(target);
+}
+
+void paintRest(art::ArtTarget& target) {
+  art::paintCasinoArt(target);
+}
+
 std::mutex keptMutex;
 std::unique_ptr<const PaintedArt> kept;  // guarded by keptMutex
 
@@ -62,12 +74,19 @@ void paintArt(scene::Scene& scene, bool keep) {
   if (kept && copyInto(*kept, scene)) return;
 
   art::ArtTarget target(scene);
-  art::paintTableArt(target);
-  art::paintButtonArt(target);
-  art::paintTileArt(target);
-  art::paintPanelArt(target);
-  art::paintClickerArt(target);
+  paintOpening(target);
+  paintRest(target);
   if (!kept && keep) kept = std::make_unique<const PaintedArt>(keepOf(scene, target));
+}
+
+void paintOpeningArt(scene::Scene& scene) {
+  art::ArtTarget target(scene);
+  paintOpening(target);
+}
+
+void paintRestOfArt(scene::Scene& scene) {
+  art::ArtTarget target(scene);
+  paintRest(target);
 }
 
 }  // namespace korvex::render

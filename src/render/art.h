@@ -13,6 +13,13 @@ namespace korvex::render {
 // would cost its making and some 13 MB for nothing).
 void paintArt(scene::Scene& scene, bool keep = true);
 
+// The same art in two parts, for a program that shows its first frame as soon as it can: what the
+// opening frame shows or hides behind what it shows (everything but the casinos' pictures), then
+// the rest (the casinos' pictures for the clicker), which must be painted before any of it is
+// shown. Neither keeps a copy.
+void paintOpeningArt(scene::Scene& scene);
+void paintRestOfArt(scene::Scene& scene);
+
 // Frees the kept copy (some 13 MB); a later paintArt paints afresh. A program that builds one
 // scene calls this once the scene is painted.
 void forgetKeptArt();

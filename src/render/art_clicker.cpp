@@ -381,9 +381,12 @@ scene::Bitmap mascot() {
 
 }  // namespace
 
-void paintClickerArt(ArtTarget& target) {
+void paintCasinoArt(ArtTarget& target) {
   const std::vector<scene::Bitmap> closeups = gridCloseups();
   for (const Casino& c : casinos()) paintCasino(target, c, closeups);
+}
+
+void paintHeaderArt(ArtTarget& target) {
   target.store("KXP_logo", logoStartPicture());
   target.store("ItemKX:0", productBadge());
   target.store("ItemKX:1",

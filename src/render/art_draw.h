@@ -85,11 +85,12 @@ class ArtTarget {
 };
 
 // The groups of pictures, one file each.
-void paintTableArt(ArtTarget& target);    // felt table, the 37 cells, the table close-up
-void paintButtonArt(ArtTarget& target);   // tab buttons, disc buttons, switches
-void paintTileArt(ArtTarget& target);     // dashboard, tile frames and faces, switch faces
-void paintPanelArt(ArtTarget& target);    // papers of the views, backdrop, prompt card, cursor
-void paintClickerArt(ArtTarget& target);  // the image list imgOCR and the mascot
+void paintTableArt(ArtTarget& target);   // felt table, the 37 cells, the table close-up
+void paintButtonArt(ArtTarget& target);  // tab buttons, disc buttons, switches
+void paintTileArt(ArtTarget& target);    // dashboard, tile frames and faces, switch faces
+void paintPanelArt(ArtTarget& target);   // papers of the views, backdrop, prompt card, cursor
+void paintHeaderArt(ArtTarget& target);  // logo banner, product badge, click cursor, mascot
+void paintCasinoArt(ArtTarget& target);  // each casino's list in the image list imgOCR
 
 // Pictures the clicker's image list shares with the textures.
 // A close-up of a casino number grid with a red dot on grid point (gx, gy): gx 0..12 columns from

@@ -1,5 +1,6 @@
 #include "scene/scene.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "scene/properties.h"
@@ -90,6 +91,14 @@ ColorMaterial& Scene::addColor(std::string name, std::uint32_t argb) {
 TextureMaterial* Scene::findTexture(std::string_view name) const {
   const auto it = textures_.find(name);
   return it == textures_.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> Scene::textureNames() const {
+  std::vector<std::string> names;
+  names.reserve(textures_.size());
+  for (const auto& entry : textures_) names.push_back(entry.first);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 ColorMaterial* Scene::findColor(std::string_view name) const {

@@ -44,6 +44,7 @@ class Scene {
   TextureMaterial* findTexture(std::string_view name) const;
   ColorMaterial* findColor(std::string_view name) const;
   TextureMaterial& texture(std::string_view name) const;  // throws when absent
+  std::vector<std::string> textureNames() const;          // sorted
   ColorMaterial& color(std::string_view name) const;      // throws when absent
   std::optional<MaterialKind> materialKind(std::string_view name) const;
   // Sets an object's material after checking both names exist; throws otherwise.

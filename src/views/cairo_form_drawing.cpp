@@ -11,8 +11,17 @@ namespace {
 
 class CairoFormDrawing final : public app::FormDrawing {
  public:
-  explicit CairoFormDrawing(bool keepArt) : keepArt_(keepArt) {}
-  void paintArt(scene::Scene& scene) override { render::paintArt(scene, keepArt_); }
+  explicit CairoFormDrawing(ArtPainting painting) : painting_(painting) {}
+  void paintArt(scene::Scene& scene) override {
+    if (painting_ == ArtPainting::Kept) {
+      render::paintArt(scene, /*keep=*/true);
+    } else {
+      render::paintOpeningArt(scene);
+    }
+  }
+  void paintRestOfArt(scene::Scene& scene) override {
+    if (painting_ == ArtPainting::OpeningFirst) render::paintRestOfArt(scene);
+  }
 
   void drawBetsPanel(scene::Bitmap& panel, const Engine& engine) override {
     const tBets_OVERALL& overall = engine.Bets_OVERALL;
@@ -73,13 +82,13 @@ class CairoFormDrawing final : public app::FormDrawing {
     canvas.endScene();
   }
  private:
-  bool keepArt_;
+  ArtPainting painting_;
 };
 
 }  // namespace
 
-std::shared_ptr<app::FormDrawing> makeCairoFormDrawing(bool keepArt) {
-  return std::make_shared<CairoFormDrawing>(keepArt);
+std::shared_ptr<app::FormDrawing> makeCairoFormDrawing(ArtPainting painting) {
+  return std::make_shared<CairoFormDrawing>(painting);
 }
 
 }  // namespace korvex::views

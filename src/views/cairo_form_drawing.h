@@ -8,8 +8,12 @@
 
 namespace korvex::views {
 
-// `keepArt`: keep a copy of the art for the next scene of the process to copy (tests and tools
-// build many); a program that shows one scene passes false.
-std::shared_ptr<app::FormDrawing> makeCairoFormDrawing(bool keepArt = true);
+// How the art is painted. `Kept`: all of it when the window object is built, keeping a copy for the
+// next scene of the process to copy (tests and tools build many). `OpeningFirst`: what the first
+// frame shows when the window object is built and the rest when the window is created, with no
+// copy (the program, which shows one scene and wants its first frame soon).
+enum class ArtPainting { Kept, OpeningFirst };
+
+std::shared_ptr<app::FormDrawing> makeCairoFormDrawing(ArtPainting painting = ArtPainting::Kept);
 
 }  // namespace korvex::views

@@ -12,6 +12,7 @@
 #include "form_views_fixture.h"
 #include "render/draw_plan.h"
 #include "scene/transform.h"
+#include "views/cairo_form_drawing.h"
 
 namespace korvex::render {
 namespace {
@@ -112,6 +113,51 @@ TEST_F(LayoutPlan, EveryVisibleObjectOfEachViewIsDrawnTranslucentButtonsIncluded
   settle();
   ASSERT_EQ(form.botMainMenu, 3);
   expectEverythingVisibleIsDrawn("bankroll view");
+}
+
+// The program paints only the art its first frame shows before that frame, and the rest when the
+// window is created: the first frame must look as if all of it were painted, and afterwards every
+// picture must be what painting it all at once gives.
+TEST(OpeningArt, TheFirstFrameNeedsNothingOfTheRestAndTheCreateEventPaintsIt) {
+  struct Program {
+    scene::VirtualClock clock;
+    scene::Runtime rt{clock};
+    app::TForm1 form;
+    explicit Program(views::ArtPainting painting)
+        : form(rt, app::FormOptions{
+                       .cBot_con = 0, .randomSeed = 7, .drawing = views::makeCairoFormDrawing(painting)}) {}
+    const scene::Bitmap& surface(const SceneObject& o) const {
+      if (o.kind() == ObjectKind::ImagePlane) return rt.scene.images.at(o.bitmap).bitmap;
+      return rt.scene.texture(o.material).bitmap;
+    }
+  };
+  Program opening(views::ArtPainting::OpeningFirst);
+  Program whole(views::ArtPainting::Kept);
+
+  int pictures = 0;
+  planFrame(opening.rt.scene, opening.rt.camera, [&](const SceneObject& o) -> std::optional<bool> {
+    if (!hasSurface(opening.rt.scene, o)) return std::nullopt;
+    const bool textured =
+        o.kind() == ObjectKind::ImagePlane ||
+        (o.kind() == ObjectKind::Plane && opening.rt.scene.findTexture(o.material) != nullptr);
+    if (textured) {
+      ++pictures;
+      EXPECT_TRUE(opening.surface(o) == whole.surface(whole.rt.scene.at(o.name())))
+          << o.name() << " shows a picture the first frame has not painted";
+    }
+    return o.kind() != ObjectKind::Plane;
+  });
+  EXPECT_GT(pictures, 40) << "the table's cells, the buttons and the tiles are in the first frame";
+
+  opening.form.Form3DCreate();
+  whole.form.Form3DCreate();
+  for (const std::string& name : whole.rt.scene.textureNames()) {
+    EXPECT_TRUE(opening.rt.scene.texture(name).bitmap == whole.rt.scene.texture(name).bitmap) << name;
+  }
+  ASSERT_EQ(opening.rt.scene.images.size(), whole.rt.scene.images.size());
+  for (const auto& [id, image] : whole.rt.scene.images) {
+    EXPECT_TRUE(opening.rt.scene.images.at(id).bitmap == image.bitmap) << id;
+  }
 }
 
 }  // namespace

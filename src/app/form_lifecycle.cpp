@@ -38,6 +38,7 @@ TForm1::TForm1(scene::Runtime& runtime, FormOptions options)
   diagnostics_ = options.diagnostics;
   journal_ = std::move(options.journal);
   resume_ = std::move(options.resume);
+  rt_.scene.artDensity = options.artDensity;
   buildLayout(rt_.scene);
   if (drawing_ != nullptr) drawing_->paintArt(rt_.scene);  // what the first frame shows, at least
   wireHandlers();

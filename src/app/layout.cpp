@@ -158,10 +158,11 @@ constexpr ImageItemSpec kImageItems[] = {
 };
 
 void addMaterials(Scene& scene) {
-  for (const TextureSize& t : kTextures) scene.addTexture(std::string(t.name), t.width, t.height);
-  scene.addTexture("mat0", 76, 369);
-  for (int n = 1; n < kCellCount; ++n) scene.addTexture(numbered("mat", n), 75, 113);
-  for (int n = 1; n <= kAtomCount; ++n) scene.addTexture(numbered("matMod", n), 94, 94);
+  const float d = scene.artDensity;
+  for (const TextureSize& t : kTextures) scene.addTexture(std::string(t.name), t.width, t.height, d);
+  scene.addTexture("mat0", 76, 369, d);
+  for (int n = 1; n < kCellCount; ++n) scene.addTexture(numbered("mat", n), 75, 113, d);
+  for (int n = 1; n <= kAtomCount; ++n) scene.addTexture(numbered("matMod", n), 94, 94, d);
   for (const ColorMaterialSpec& c : kColors) scene.addColor(std::string(c.name), c.argb);
 
   std::vector<scene::ImageListItem> items;

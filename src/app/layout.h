@@ -13,7 +13,8 @@ namespace korvex::app {
 // replaces it by a casino's badge or by the switched-off badge ItemKX:0.
 inline constexpr std::string_view kLogoStartPicture = "KXP_logo";
 
-// Builds every object of the main window into `scene`, in its start state.
+// Builds every object of the main window into `scene`, in its start state; the textures at the
+// scene's artDensity.
 void buildLayout(scene::Scene& scene);
 
 // ---------------------------------------------------------------------------------------------

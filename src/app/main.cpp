@@ -28,6 +28,7 @@
 #include "platform/path_text.h"
 #include "platform/self_path.h"
 #include "platform/xdg.h"
+#include "render/display_scale.h"
 #include "render/font_folder.h"
 #include "render/scene_window.h"
 #include "report/report_form.h"
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
     }
     formOptions.http = platform::makeCurlHttp();
     formOptions.drawing = views::makeCairoFormDrawing(views::ArtPainting::OpeningFirst);
+    formOptions.artDensity = render::artDensityFor(scale.factor);
     formOptions.RSS_host = server.base;
     // Without a server named by the user and none answering at the built-in address, the first
     // report starts the korvex-statd installed with the program (after the window has opened).

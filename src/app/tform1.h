@@ -62,6 +62,7 @@ struct FormOptions {
   std::shared_ptr<platform::MousePort> mouse = nullptr;  // the clicker's mouse; absent: the clicker stays off
   std::shared_ptr<platform::HttpPort> http = nullptr;  // the report's HTTP port; absent: no report is sent
   std::shared_ptr<FormDrawing> drawing = nullptr;  // paints the textures; absent: they stay blank (headless)
+  float artDensity = 1;       // pixels per unit of the pictures (see scene::Bitmap); more for a large window
   std::string RSS_host = {};  // statistics server base address; empty: the built-in one
   std::shared_ptr<SessionJournal> journal = nullptr;  // where inputs are recorded; absent: nowhere
   std::optional<SessionInputs> resume = std::nullopt;  // Form3DCreate starts from these when given

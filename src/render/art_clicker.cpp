@@ -56,8 +56,10 @@ constexpr std::array<std::array<double, 2>, 10> kGridPoints = {{
 
 bool isRed(int n) { return std::find(num_red.begin(), num_red.end(), n) != num_red.end(); }
 
-scene::Bitmap picture(int w, int h, const std::function<void(cairo_t*, double, double)>& draw) {
-  scene::Bitmap b(w, h);
+// A w × h picture (in units) at `density` pixels per unit.
+scene::Bitmap picture(float density, int w, int h,
+                      const std::function<void(cairo_t*, double, double)>& draw) {
+  scene::Bitmap b = scene::Bitmap::ofUnits(w, h, density);
   Paint p(b);
   draw(p.cr(), p.width(), p.height());
   return b;
@@ -129,8 +131,8 @@ void badgeGround(cairo_t* cr, std::uint32_t accent) {
   cairo_pattern_destroy(g);
 }
 
-scene::Bitmap casinoBadge(const Casino& c) {
-  return picture(kBadgeW, kBadgeH, [&](cairo_t* cr, double, double) {
+scene::Bitmap casinoBadge(float density, const Casino& c) {
+  return picture(density, kBadgeW, kBadgeH, [&](cairo_t* cr, double, double) {
     badgeGround(cr, c.accent);
     wheel(cr, 70, 64, 56);
     drawText(cr, c.title, {.size = c.title.size() > 6 ? 26.0 : 34.0, .bold = true, .argb = kWhite}, 146, 30,
@@ -173,8 +175,8 @@ void computerMouse(cairo_t* cr, double cx, double cy) {
   cairo_fill(cr);
 }
 
-scene::Bitmap productBadge() {
-  return picture(kBadgeW, kBadgeH, [](cairo_t* cr, double, double) {
+scene::Bitmap productBadge(float density) {
+  return picture(density, kBadgeW, kBadgeH, [](cairo_t* cr, double, double) {
     badgeGround(cr, 0xFF3A4A5C);
     computerMouse(cr, 62, 70);
     drawText(cr, "Bot is OFF", {.size = 30, .bold = true, .argb = 0xFFFF5A4A}, 120, 36, Align::Start);
@@ -240,8 +242,8 @@ void chipStack(cairo_t* cr, double cx, double baseY, double r, int count, std::u
 
 // The picture the logo starts with: a wheel on green felt, a stack of chips on either side of the
 // yellow square KX tag, and the AUTO CLICKER band.
-scene::Bitmap logoStartPicture() {
-  return picture(kBadgeW, kBadgeH, [](cairo_t* cr, double, double) {
+scene::Bitmap logoStartPicture(float density) {
+  return picture(density, kBadgeW, kBadgeH, [](cairo_t* cr, double, double) {
     badgeGround(cr, 0xFF1E6B34);
     wheel(cr, 72, 64, 58);
     chipStack(cr, 166, 118, 22, 7, 0xFF2CA84A);
@@ -261,8 +263,8 @@ scene::Bitmap logoStartPicture() {
 // ---------------------------------------------------------------------------------------------
 // Prompt pictures
 
-scene::Bitmap controlButton(std::string_view word, std::uint32_t accent) {
-  return picture(100, 52, [&](cairo_t* cr, double w, double h) {
+scene::Bitmap controlButton(float density, std::string_view word, std::uint32_t accent) {
+  return picture(density, 100, 52, [&](cairo_t* cr, double w, double h) {
     const bool spin = word == "SPIN";
     const std::uint32_t base = spin ? 0xFF22A03A : shade(accent, 1.2);
     roundedRect(cr, 2, 2, w - 4, h - 4, spin ? h / 2 - 2 : 8);
@@ -301,10 +303,10 @@ scene::Bitmap controlButton(std::string_view word, std::uint32_t accent) {
 
 // The close-ups of the table's grid points, the same for every casino: painted once, copied into
 // each casino's list (they are most of the list's painting).
-std::vector<scene::Bitmap> gridCloseups() {
+std::vector<scene::Bitmap> gridCloseups(float density) {
   std::vector<scene::Bitmap> closeups;
   for (const auto& point : kGridPoints) {
-    closeups.push_back(picture(100, 80, [&](cairo_t* cr, double w, double h) {
+    closeups.push_back(picture(density, 100, 80, [&](cairo_t* cr, double w, double h) {
       drawTableCloseup(cr, w, h, point[0], point[1], 30);
     }));
   }
@@ -312,24 +314,26 @@ std::vector<scene::Bitmap> gridCloseups() {
 }
 
 void paintCasino(ArtTarget& target, const Casino& c, const std::vector<scene::Bitmap>& closeups) {
+  const float density = target.scene().artDensity;
   const std::string prefix = std::string(c.item) + ":";
   int index = 0;
-  target.store(prefix + std::to_string(index++), casinoBadge(c));
+  target.store(prefix + std::to_string(index++), casinoBadge(density, c));
   for (const scene::Bitmap& closeup : closeups) target.store(prefix + std::to_string(index++), closeup);
   for (int value : c.chips) {
     target.store(prefix + std::to_string(index++),
-               picture(60, 60, [&](cairo_t* cr, double w, double h) { chip(cr, w / 2, h / 2, 28, value); }));
+                 picture(density, 60, 60,
+                         [&](cairo_t* cr, double w, double h) { chip(cr, w / 2, h / 2, 28, value); }));
   }
   for (std::string_view word : c.controls) {
-    target.store(prefix + std::to_string(index++), controlButton(word, c.accent));
+    target.store(prefix + std::to_string(index++), controlButton(density, word, c.accent));
   }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Mascot
 
-scene::Bitmap mascot() {
-  return picture(130, 136, [](cairo_t* cr, double, double) {
+scene::Bitmap mascot(float density) {
+  return picture(density, 130, 136, [](cairo_t* cr, double, double) {
     constexpr double cx = 65;
     constexpr double cy = 58;
     constexpr double r = 48;
@@ -382,16 +386,17 @@ scene::Bitmap mascot() {
 }  // namespace
 
 void paintCasinoArt(ArtTarget& target) {
-  const std::vector<scene::Bitmap> closeups = gridCloseups();
+  const std::vector<scene::Bitmap> closeups = gridCloseups(target.scene().artDensity);
   for (const Casino& c : casinos()) paintCasino(target, c, closeups);
 }
 
 void paintHeaderArt(ArtTarget& target) {
-  target.store("KXP_logo", logoStartPicture());
-  target.store("ItemKX:0", productBadge());
+  const float density = target.scene().artDensity;
+  target.store("KXP_logo", logoStartPicture(density));
+  target.store("ItemKX:0", productBadge(density));
   target.store("ItemKX:1",
-             picture(100, 100, [](cairo_t* cr, double w, double) { drawClickCursor(cr, w); }));
-  target.store("imgBot", mascot());
+               picture(density, 100, 100, [](cairo_t* cr, double w, double) { drawClickCursor(cr, w); }));
+  target.store("imgBot", mascot(density));
 }
 
 }  // namespace korvex::render::art

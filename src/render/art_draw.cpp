@@ -12,8 +12,10 @@ Paint::Paint(scene::Bitmap& bitmap)
                                                    CAIRO_FORMAT_ARGB32, bitmap.width, bitmap.height,
                                                    bitmap.width * 4)),
       cr_(cairo_create(surface_)),
-      width_(bitmap.width),
-      height_(bitmap.height) {}
+      width_(bitmap.unitWidth()),
+      height_(bitmap.unitHeight()) {
+  cairo_scale(cr_, bitmap.density, bitmap.density);  // the painters draw in the picture's units
+}
 
 Paint::~Paint() {
   cairo_destroy(cr_);
@@ -110,16 +112,20 @@ void glossOver(cairo_t* cr, double x, double y, double w, double h, double r) {
   cairo_pattern_destroy(g);
 }
 
-scene::Bitmap cutScaled(const scene::Bitmap& source, double x, double y, double w, double h, int outW, int outH) {
-  scene::Bitmap piece(outW, outH);
+scene::Bitmap cutScaled(const scene::Bitmap& source, double x, double y, double w, double h,
+                        const scene::Bitmap& shape) {
+  scene::Bitmap piece = shape;
+  std::fill(piece.pixels.begin(), piece.pixels.end(), 0u);
   // Cairo only reads the source here; the cast is for its C interface.
   cairo_surface_t* from = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(source.pixels.data())), CAIRO_FORMAT_ARGB32,
       source.width, source.height, source.width * 4);
   {
     Paint p(piece);
-    cairo_scale(p.cr(), outW / w, outH / h);
-    cairo_set_source_surface(p.cr(), from, -x, -y);
+    cairo_scale(p.cr(), piece.unitWidth() / w, piece.unitHeight() / h);
+    cairo_translate(p.cr(), -x, -y);
+    cairo_scale(p.cr(), 1 / source.density, 1 / source.density);  // the source's pixels to its units
+    cairo_set_source_surface(p.cr(), from, 0, 0);
     cairo_pattern_set_extend(cairo_get_source(p.cr()), CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(cairo_get_source(p.cr()), CAIRO_FILTER_GOOD);
     cairo_set_operator(p.cr(), CAIRO_OPERATOR_SOURCE);

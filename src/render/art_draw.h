@@ -55,9 +55,10 @@ void glossyDisc(cairo_t* cr, double size, std::uint32_t fill, std::uint32_t ring
 // A white highlight over the upper half of a rounded box (the glass look of buttons).
 void glossOver(cairo_t* cr, double x, double y, double w, double h, double r);
 
-// The w × h piece of `source` whose top-left corner is (x, y), resampled to outW × outH; beyond
-// the source's edges its edge pixels continue.
-scene::Bitmap cutScaled(const scene::Bitmap& source, double x, double y, double w, double h, int outW, int outH);
+// The w × h piece of `source` (in its units) whose top-left corner is (x, y), resampled to a bitmap
+// of `shape`'s size and density; beyond the source's edges its edge pixels continue.
+scene::Bitmap cutScaled(const scene::Bitmap& source, double x, double y, double w, double h,
+                        const scene::Bitmap& shape);
 
 // Where the art goes: the scene's textures and image store. It keeps the names of what it painted,
 // so paintArt can copy the same pictures into the next scene without painting them again.

@@ -124,8 +124,7 @@ void paintPanelArt(ArtTarget& target) {
     cairo_rectangle(p.cr(), 1.5, 1.5, p.width() - 3, p.height() - 3);
     cairo_stroke(p.cr());
   }
-  scene::Bitmap& graph = target.blank("matNullPNG");
-  graph = scene::Bitmap(graph.width, graph.height);  // fully transparent
+  target.blank("matNullPNG");  // stays fully transparent
   facetedBackdrop(target.blank("matVoda"));
   promptCard(target.blank("matOCRplane"));
   {

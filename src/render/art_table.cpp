@@ -196,7 +196,7 @@ void paintTableArt(ArtTarget& target) {
     const std::string name = "mat" + std::to_string(n);
     const CellRect& c = g.cells[static_cast<std::size_t>(n)];
     const scene::Bitmap& cell = target.bitmap(name);
-    target.assign(name, cutScaled(table, c.cx - c.w / 2, c.cy - c.h / 2, c.w, c.h, cell.width, cell.height));
+    target.assign(name, cutScaled(table, c.cx - c.w / 2, c.cy - c.h / 2, c.w, c.h, cell));
   }
 
   // The prompt picture at start: the grid's top-left corner, the first point of a calibration.

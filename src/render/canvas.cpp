@@ -73,6 +73,7 @@ void Canvas::beginScene() {
                                                   CAIRO_FORMAT_ARGB32, s.target.width, s.target.height,
                                                   s.target.width * 4);
   s.cr = cairo_create(s.surface);
+  cairo_scale(s.cr, s.target.density, s.target.density);  // callers place things in the picture's units
   s.layout = pango_cairo_create_layout(s.cr);
   configureTextLayout(s.layout);
   s.fontDirty = true;

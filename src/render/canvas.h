@@ -11,7 +11,7 @@
 namespace korvex::render {
 
 struct RectF {
-  float left, top, right, bottom;  // pixels of the bitmap, y downwards
+  float left, top, right, bottom;  // units of the bitmap (its pixels at density 1), y downwards
 };
 struct PointF {
   float x, y;

@@ -151,4 +151,10 @@ std::string describeDisplayScale(const DisplayScale& scale) {
   return "window scale " + figure(scale.factor) + " (from " + scale.source + ")";
 }
 
+float artDensityFor(float scale) {
+  constexpr float kPixelsPerWindowPixelAtOne = 1.45f;
+  if (!std::isfinite(scale)) return 1;
+  return std::max(1.0f, std::round(scale / kPixelsPerWindowPixelAtOne * 4) / 4);
+}
+
 }  // namespace korvex::render

@@ -42,4 +42,10 @@ std::optional<std::string> xftDpiResource(std::string_view resources);
 // A line for standard error naming the scale and its source; empty when the scale is 1.
 std::string describeDisplayScale(const DisplayScale& scale);
 
+// The density the art is painted at (scene::Bitmap::density) for a window of `scale`. At density 1
+// the pictures already have about 1.45 pixels per window pixel at scale 1 (the views' panels have
+// the fewest), so they need more only from a scale of about 1.6 on: scale / 1.45 to the nearest
+// quarter, at least 1.
+float artDensityFor(float scale);
+
 }  // namespace korvex::render

@@ -10,13 +10,21 @@ namespace korvex::scene {
 
 // Pixels row by row from the top, premultiplied ARGB in native 32-bit words (the layout of Cairo's
 // ARGB32 image surface, stride width * 4). A new bitmap is fully transparent.
+// `density` is pixels per unit of the picture's own size: whoever draws on the bitmap works in those
+// units (a 771 × 268 panel at density 2 has 1542 × 536 pixels and is drawn on as 771 × 268), so a
+// picture can be painted finer for a large window without any drawing code knowing.
 struct Bitmap {
-  int width = 0;
-  int height = 0;
+  int width = 0;   // pixels
+  int height = 0;  // pixels
   std::vector<std::uint32_t> pixels;
+  float density = 1;
 
   Bitmap() = default;
   Bitmap(int w, int h);
+  // A picture of w × h units at `density` pixels per unit (each side rounded to whole pixels).
+  static Bitmap ofUnits(int w, int h, float density);
+  double unitWidth() const { return width / static_cast<double>(density); }
+  double unitHeight() const { return height / static_cast<double>(density); }
   bool operator==(const Bitmap&) const = default;
 };
 

@@ -72,9 +72,10 @@ void Scene::checkNewMaterialName(const std::string& name) const {
   }
 }
 
-TextureMaterial& Scene::addTexture(std::string name, int width, int height) {
+TextureMaterial& Scene::addTexture(std::string name, int width, int height, float density) {
   checkNewMaterialName(name);
-  auto material = std::make_unique<TextureMaterial>(TextureMaterial{name, Bitmap(width, height), 0});
+  Bitmap bitmap = density == 1 ? Bitmap(width, height) : Bitmap::ofUnits(width, height, density);
+  auto material = std::make_unique<TextureMaterial>(TextureMaterial{name, std::move(bitmap), 0});
   TextureMaterial& ref = *material;
   textures_.emplace(std::move(name), std::move(material));
   return ref;

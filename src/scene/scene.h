@@ -39,7 +39,8 @@ class Scene {
   void set(std::string_view object, std::string_view path, float value);
 
   // Materials. Texture and colour materials share one namespace of unique names.
-  TextureMaterial& addTexture(std::string name, int width, int height);
+  // A texture of width × height units, painted at `density` pixels per unit (see Bitmap).
+  TextureMaterial& addTexture(std::string name, int width, int height, float density = 1);
   ColorMaterial& addColor(std::string name, std::uint32_t argb);
   TextureMaterial* findTexture(std::string_view name) const;
   ColorMaterial* findColor(std::string_view name) const;
@@ -61,6 +62,10 @@ class Scene {
     std::uint64_t generation = 0;
   };
   std::map<std::string, StoredImage, std::less<>> images;
+
+  // Pixels per unit the program's pictures are painted at (the layout's textures and the stored
+  // images): 1 for a window at its base size, more for a large one.
+  float artDensity = 1;
 
  private:
   struct NameHash {

@@ -355,5 +355,51 @@ TEST_F(Art, ATextureOfAnotherSizeIsPaintedAtThatSize) {
   EXPECT_EQ(other.texture("matBtnSpins").bitmap, tex("matBtnSpins"));
 }
 
+// The mean of each channel over each block of a cols × rows grid laid over the bitmap.
+std::vector<double> blockMeans(const scene::Bitmap& b, int cols, int rows) {
+  std::vector<double> means;
+  for (int by = 0; by < rows; ++by) {
+    for (int bx = 0; bx < cols; ++bx) {
+      const Region r{bx * b.width / cols, by * b.height / rows, (bx + 1) * b.width / cols,
+                     (by + 1) * b.height / rows};
+      double sum[4] = {0, 0, 0, 0};
+      int n = 0;
+      for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) {
+          const testing::Px p = px(b, x, y);
+          sum[0] += p.a, sum[1] += p.r, sum[2] += p.g, sum[3] += p.b;
+          ++n;
+        }
+      }
+      for (double v : sum) means.push_back(n > 0 ? v / n : 0);
+    }
+  }
+  return means;
+}
+
+// A large window's art is painted at a higher density: each picture has that many more pixels and
+// shows the same thing, filling its whole bitmap (a painter that drew in pixels would leave the
+// right and bottom of it empty).
+TEST_F(Art, ADenserSceneGetsTheSamePicturesWithMorePixels) {
+  scene::Scene dense;
+  dense.artDensity = 1.5f;
+  app::buildLayout(dense);
+  paintArt(dense, /*keep=*/false);
+  auto expectSamePicture = [](const scene::Bitmap& fine, const scene::Bitmap& base, const std::string& name) {
+    EXPECT_EQ(fine.width, static_cast<int>(std::lround(base.width * 1.5))) << name;
+    EXPECT_EQ(fine.height, static_cast<int>(std::lround(base.height * 1.5))) << name;
+    EXPECT_FLOAT_EQ(fine.density, 1.5f) << name;
+    const std::vector<double> a = blockMeans(fine, 6, 4);
+    const std::vector<double> b = blockMeans(base, 6, 4);
+    double worst = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
+    EXPECT_LT(worst, 20) << name << ": a block's mean colour differs by " << worst;
+  };
+  for (const Size& s : allTextures()) expectSamePicture(dense.texture(s.name).bitmap, tex(s.name), s.name);
+  ASSERT_EQ(dense.images.size(), scene_->images.size());
+  for (const auto& [id, image] : scene_->images)
+    expectSamePicture(dense.images.at(id).bitmap, image.bitmap, id);
+}
+
 }  // namespace
 }  // namespace korvex::render

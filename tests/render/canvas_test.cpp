@@ -66,6 +66,26 @@ TEST(Canvas, FontSizeSetsTheHeightOfTheInk) {
   EXPECT_NEAR(large, 2 * small, 3);
 }
 
+// On a bitmap of density 2 the caller still places things in the picture's units: the same box
+// holds the text, at twice the pixels, and a line keeps its place and thickness in units.
+TEST(Canvas, ADenseBitmapIsDrawnOnInItsUnits) {
+  scene::Bitmap b = scene::Bitmap::ofUnits(400, 120, 2);
+  Canvas c(b);
+  c.beginScene();
+  c.setFill(0xFF000000);
+  c.setFontSize(28);
+  c.fillText({50, 40, 350, 80}, "Start: 125");
+  c.drawLine({0, 110}, {400, 110}, 4, 0xFF000000);
+  c.endScene();
+  ASSERT_EQ(b.width, 800);
+  EXPECT_GT(countIf(b, {100, 80, 700, 160}, dark), 200);
+  EXPECT_EQ(countIf(b, {0, 0, 800, 80}, visible), 0);
+  EXPECT_EQ(countIf(b, {0, 0, 100, 200}, visible), 0);
+  EXPECT_EQ(countIf(b, {0, 160, 800, 216}, visible), 0);
+  EXPECT_EQ(countIf(b, {0, 216, 800, 224}, dark), 800 * 8);  // rows 216..223: the line, 4 units thick
+  EXPECT_EQ(countIf(b, {0, 224, 800, 240}, visible), 0);
+}
+
 TEST(Canvas, LinesHaveTheirThicknessAndFlatCaps) {
   scene::Bitmap b(100, 100);
   Canvas c(b);

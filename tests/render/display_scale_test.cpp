@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "render/display_scale.h"
 
@@ -109,6 +111,14 @@ TEST(DisplayScale, TheXftDpiResourceIsFoundAmongOthers) {
       << "the last wins";
   EXPECT_EQ(xftDpiResource("*dpi:\t144\nXft.dpix:\t1\n"), std::nullopt) << "only Xft.dpi itself";
   EXPECT_EQ(xftDpiResource(""), std::nullopt);
+}
+
+TEST(DisplayScale, TheArtIsPaintedDenserOnlyWhereTheWindowOutgrowsIt) {
+  const std::vector<std::pair<float, float>> cases = {
+      {1, 1}, {1.25f, 1}, {1.5f, 1}, {1.75f, 1.25f}, {2, 1.5f}, {2.5f, 1.75f}, {3, 2}, {4, 2.75f},
+  };
+  for (const auto& [scale, density] : cases)
+    EXPECT_FLOAT_EQ(artDensityFor(scale), density) << "scale " << scale;
 }
 
 }  // namespace

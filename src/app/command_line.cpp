@@ -55,6 +55,10 @@ Parsed<KorvexOptions> parseKorvexCommandLine(const std::vector<std::string>& arg
       o.version = true;
     } else if (a == "--measure") {
       o.measure = true;
+    } else if (a == "--read-results") {
+      o.readResults = true;
+    } else if (a == "--forget-glyphs") {
+      o.forgetGlyphs = true;
     } else if (takeValue(args, i, "--server", value, missing)) {
       if (missing) p.error = "--server needs a URL";
       o.server = value;
@@ -92,7 +96,8 @@ Parsed<ReplayOptions> parseReplayCommandLine(const std::vector<std::string>& arg
 }
 
 std::string korvexUsage() {
-  return "usage: korvex [--server URL] [--resume [FILE] | --spins FILE] [--measure] [--help] [--version]\n";
+  return "usage: korvex [--server URL] [--resume [FILE] | --spins FILE] [--read-results] [--forget-glyphs]\n"
+         "              [--measure] [--help] [--version]\n";
 }
 
 std::string korvexHelp() {
@@ -119,6 +124,13 @@ std::string korvexHelp() {
          "  --spins FILE     start a session from a list of spin results written down elsewhere:\n"
          "                   numbers 0 to 36, one a line or separated by commas or blanks; \"#\"\n"
          "                   starts a comment.\n"
+         "  --read-results   read each new result off the casino client's screen (the \"Read results\"\n"
+         "                   switch on the atoms dashboard, on at start). Calibrating the clicker\n"
+         "                   then also asks for the corners of the client's newest-result display.\n"
+         "  --forget-glyphs  remove the pictures of numbers learned for reading results, kept in\n"
+         "                   $XDG_DATA_HOME/korvex/glyphs/ (default " +
+         platform::dataDirShown("glyphs") +
+         "), and exit.\n"
          "  --measure        print start-up and frame figures on standard output when the window\n"
          "                   closes.\n"
          "  -h, --help       show this help and exit.\n"

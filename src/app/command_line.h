@@ -19,6 +19,8 @@ struct KorvexOptions {
   bool resume = false;                               // --resume [FILE]
   std::string resumeFile = {};                       // empty: the session written to last
   std::string spinsFile = {};                        // --spins FILE
+  bool readResults = false;                          // --read-results: the reading switch on at start
+  bool forgetGlyphs = false;                         // --forget-glyphs: remove the learned glyphs, exit
 };
 
 struct ReplayOptions {

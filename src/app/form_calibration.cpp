@@ -69,6 +69,9 @@ void TForm1::startProfile(int p) {
 
   reg_OCR = p;
   ready_OCR = 0;
+  // A new calibration shows the result box again; the old one is not watched meanwhile.
+  resultBox.reset();
+  rt_.loop.timer("TimerRead").setEnabled(false);
   ocr_busy = p == 1 ? 1 : 0;  // 0 stops the previous profile's calibration or placement
   rt_.loop.timer("TimerOcr").setEnabled(false);
 
@@ -112,8 +115,13 @@ void TForm1::startProfile(int p) {
     if (!abandoned) rt_.loop.timer("TimerOcr").setEnabled(false);
   }
 
+  // With reading on, two more steps: the corners of the client's display of the newest result.
+  if (!abandoned && readResults && ready_OCR == clicker::kLastStepProgress && ocr_busy == 1) {
+    abandoned = !captureResultBox(p);
+  }
   if (!abandoned && ready_OCR == clicker::kLastStepProgress && ocr_busy == 1) completeCalibration(p);
   ocr_busy = 0;
+  if (reg_OCR == p && ready_OCR == clicker::kCalibrated && readResults && resultBox) startWatching();
 }
 
 // One step: prompts for the element and waits for the capture tick to see a press. False when the

@@ -27,6 +27,10 @@ void TForm1::mkAtomsTablePage() {
     obj("plnMod11title").material = engine.fl_Expert ? "matExpOn" : "matExpOff";
     obj("plnMod11").visible = true;
     Atoms_Dash[10] = views::kSwitchTile;
+    obj("plnMod10").material = readResults ? "matModON" : "matModOFF";
+    obj("plnMod10title").material = readResults ? "matReadOn" : "matReadOff";
+    obj("plnMod10").visible = true;
+    Atoms_Dash[9] = views::kSwitchTile;
   }
   engine.Init_AtomsTMP();
   for (int k = 0; k < views::kTilesPerPage; ++k) AtomsModRun(k);
@@ -60,6 +64,12 @@ void TForm1::btnLeftClick() {
 }
 
 void TForm1::plnModTitleClick(int n) {
+  // The "Read results" switch: how results come in, not a betting input, so not journaled.
+  if (n == 10 && Atoms_page == max_page) {
+    toggleReadResults();
+    mkAtomsTablePage();
+    return;
+  }
   noteTile(n);
   const int a = Atoms_Dash[static_cast<std::size_t>(n - 1)];
   const bool lastPage = Atoms_page == max_page;

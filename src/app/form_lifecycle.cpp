@@ -38,6 +38,11 @@ TForm1::TForm1(scene::Runtime& runtime, FormOptions options)
   diagnostics_ = options.diagnostics;
   journal_ = std::move(options.journal);
   resume_ = std::move(options.resume);
+  screen_ = std::move(options.screen);
+  screenWhyNot_ = std::move(options.screenWhyNot);
+  ownWindow_ = std::move(options.ownWindow);
+  glyphStore_ = reading::GlyphStore(options.glyphFolder);
+  readResultsAtStart_ = options.readResults;
   rt_.scene.artDensity = options.artDensity;
   buildLayout(rt_.scene);
   if (drawing_ != nullptr) drawing_->paintArt(rt_.scene);  // what the first frame shows, at least
@@ -46,6 +51,7 @@ TForm1::TForm1(scene::Runtime& runtime, FormOptions options)
   mouse_ = std::move(options.mouse);
   rt_.loop.addTimer("TimerOcr", 100ms, false, [this] { TimerOcrTimer(); });
   rt_.loop.addTimer("TimerGO", clicker::kDriverTick, false, [this] { TimerGOTimer(); });
+  rt_.loop.addTimer("TimerRead", 100ms, false, [this] { TimerReadTimer(); });
   rt_.loop.setCloseHandler([this] { Form3DClose(); });
 }
 
@@ -59,10 +65,11 @@ void TForm1::wireHandlers() {
   obj("btnAngry").onClick = [this] { btnAngryClick(); };
   for (int v : {2, 4, 10}) obj("btnSW" + std::to_string(v)).onClick = [this, v] { btnSWClick(v); };
   obj("btnSpins").onClick = [this] { userTab_ = 1; btnSpinsClick(); userTab_ = 0; };
-  obj("btnBets").onClick = [this] { userTab_ = 2; btnBetsClick(); userTab_ = 0; };
-  obj("btnBankroll").onClick = [this] { userTab_ = 3; btnBankrollClick(); userTab_ = 0; };
+  // Another view than the table means the player does not answer an unread result: nothing is learned.
+  obj("btnBets").onClick = [this] { forgetPendingResult(); userTab_ = 2; btnBetsClick(); userTab_ = 0; };
+  obj("btnBankroll").onClick = [this] { forgetPendingResult(); userTab_ = 3; btnBankrollClick(); userTab_ = 0; };
   obj("tableBankroll").onClick = [this] { tableBankrollClick(); };
-  obj("btnAtoms").onClick = [this] { userTab_ = 4; btnAtomsClick(); userTab_ = 0; };
+  obj("btnAtoms").onClick = [this] { forgetPendingResult(); userTab_ = 4; btnAtomsClick(); userTab_ = 0; };
   obj("btnLeft").onClick = [this] { btnLeftClick(); };
   obj("btnRight").onClick = [this] { btnRightClick(); };
   for (int n = 1; n <= 12; ++n) {
@@ -116,6 +123,7 @@ void TForm1::Form3DCreate() {
   mkStatStr();
   bot_server();
   if (true_bot == 0) ShowMessageAds(session::downloadMessage());
+  if (readResultsAtStart_ && !readResults) toggleReadResults();
 }
 
 void TForm1::Form3DClose() {
@@ -124,6 +132,8 @@ void TForm1::Form3DClose() {
   ocr_busy = 0;
   rt_.loop.timer("Timer_bot_fly").setEnabled(false);
   rt_.loop.timer("TimerOcr").setEnabled(false);
+  rt_.loop.timer("TimerRead").setEnabled(false);
+  readResults = false;
   // The window is going: the job in hand is dropped too, so nothing is clicked after it.
   mouseDriver.kol_click = 0;
   rt_.loop.timer("TimerGO").setEnabled(false);

@@ -27,10 +27,12 @@ void TForm1::plnClick(int n) {
 
   engine.fl_Enter_num = true;
   mkStatStr();
+  learnFromClick(n);  // the player's click on a result the reader could not read teaches its picture
 }
 
 void TForm1::btnDelClick() {
   if (botMainMenu != 1) return;
+  forgetPendingResult();
   noteInput("undo");
   engine.Init_AtomsTMP();
   if (!engine.ar_Stat.empty()) {
@@ -60,6 +62,7 @@ void TForm1::btnDelClick() {
 void TForm1::btnNextClick() {
   if (botMainMenu != 1 || engine.ar_Stat.empty()) return;
   noteInput("new");
+  forgetPendingResult();
   obj("btnDel").visible = false;
   engine.initAtoms(-1);
   engine.initOVERALL();
@@ -81,6 +84,7 @@ void TForm1::btnNextClick() {
 
 void TForm1::btnAddClick() {
   if (botMainMenu != 1) return;
+  forgetPendingResult();
   // Every number of the wheel, 36 included.
   const int drawn = std::uniform_int_distribution<int>(0, 36)(rng_);
   noteInput("spin " + std::to_string(drawn));

@@ -122,6 +122,8 @@ constexpr TextureSize kTextures[] = {
     {"matExpOn", 90, 90},
     {"matBugsOff", 90, 90},
     {"matBugsOn", 90, 90},
+    {"matReadOff", 90, 90},  // faces of the "Read results" switch
+    {"matReadOn", 90, 90},
     {"matVoda", 800, 232},
     {"matOCRplane", 314, 445},  // redrawn by the clicker
     {"matNowClick", 85, 80},

@@ -2,6 +2,7 @@
 // headless before the window shows), opens the window, builds the main window object on a scene
 // runtime with the real clock, raises the window's create event, runs the event loop until the
 // window is closed, then raises the close event. `korvex --help` lists the options.
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,11 +27,13 @@
 #include "platform/http.h"
 #include "platform/mouse.h"
 #include "platform/path_text.h"
+#include "platform/screen.h"
 #include "platform/self_path.h"
 #include "platform/xdg.h"
 #include "render/display_scale.h"
 #include "render/font_folder.h"
 #include "render/scene_window.h"
+#include "reading/glyph_store.h"
 #include "report/report_form.h"
 #include "report/server_address.h"
 #include "scene/clock.h"
@@ -135,6 +138,31 @@ bool prepareSession(const app::KorvexOptions& options, SessionStart& start) {
   return true;
 }
 
+// The folder the pictures of numbers learned for reading results are kept in; empty when no data
+// folder is known.
+std::filesystem::path glyphFolder() {
+  const std::filesystem::path data = platform::dataDir();
+  return data.empty() ? data : data / "glyphs";
+}
+
+int forgetGlyphs() {
+  const std::filesystem::path folder = glyphFolder();
+  if (folder.empty()) {
+    std::cerr << "korvex: no data folder is known (neither " << platform::dataVariablesShown() << " is set)\n";
+    return 1;
+  }
+  std::string why;
+  const int removed = reading::GlyphStore(folder).forgetAll(why);
+  if (removed < 0) {
+    std::cerr << "korvex: the learned glyphs in " << platform::textOfPath(folder) << " cannot be removed: " << why
+              << "\n";
+    return 1;
+  }
+  std::cout << "korvex: removed " << removed << (removed == 1 ? " file" : " files") << " of learned glyphs from "
+            << platform::textOfPath(folder) << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +181,7 @@ int main(int argc, char** argv) {
     std::cout << "korvex " << app::versionText() << "\n";
     return 0;
   }
+  if (options.forgetGlyphs) return forgetGlyphs();
   const char* serverFromEnvironment = std::getenv("KORVEX_SERVER");
   const bool serverFromUser =
       options.server.has_value() || (serverFromEnvironment != nullptr && *serverFromEnvironment != '\0');
@@ -200,6 +229,13 @@ int main(int argc, char** argv) {
       std::cerr << "korvex: the clicker is off: " << noMouse << ".\n"
                 << "Korvex advises as usual, but cannot place bets with the mouse.\n";
     }
+    formOptions.screen = platform::makeSystemScreen(formOptions.screenWhyNot);
+    formOptions.ownWindow = [&window]() -> std::optional<platform::ScreenRect> {
+      const std::array<int, 4> a = window->window().screenArea();
+      return platform::ScreenRect{a[0], a[1], a[2], a[3]};
+    };
+    formOptions.glyphFolder = glyphFolder();
+    formOptions.readResults = options.readResults;
     formOptions.http = platform::makeCurlHttp();
     formOptions.drawing = views::makeCairoFormDrawing(views::ArtPainting::OpeningFirst);
     formOptions.artDensity = render::artDensityFor(scale.factor);

@@ -17,9 +17,12 @@
 //   form_calibration.cpp  the clicker's logo cycle, calibration and capture tick
 //   form_mouse_driver.cpp the clicker's click jobs and their 200 ms tick
 //   form_journal.cpp    the session journal's lines and a resumed session's inputs
+//   form_reading.cpp    reading each new result off the casino client's screen
 #pragma once
 
 #include <array>
+#include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +40,10 @@
 #include "engine/engine.h"
 #include "platform/http.h"
 #include "platform/mouse.h"
+#include "platform/screen.h"
+#include "reading/box_watcher.h"
+#include "reading/glyph_reader.h"
+#include "reading/glyph_store.h"
 #include "scene/materials.h"
 #include "scene/runtime.h"
 
@@ -70,6 +77,14 @@ struct FormOptions {
   std::shared_ptr<ServerSelfStart> selfStart = nullptr;
   // Where the program tells the user about its server (standard error in korvex); absent: nowhere.
   std::ostream* diagnostics = nullptr;
+  // Reading results off the screen: the screen port (absent: reading stays off, for `screenWhyNot`),
+  // where Korvex's own window is on the screen (a result box may not overlap it), the folder the
+  // learned glyphs are kept in (empty: kept for the session only), and the switch at start.
+  std::shared_ptr<platform::ScreenPort> screen = nullptr;
+  std::string screenWhyNot = {};
+  std::function<std::optional<platform::ScreenRect>()> ownWindow = nullptr;
+  std::filesystem::path glyphFolder = {};
+  bool readResults = false;
 };
 
 class TForm1 {
@@ -171,6 +186,16 @@ class TForm1 {
   void btnRightClick();
   void plnModTitleClick(int n);  // plnMod1titleClick .. plnMod12titleClick
 
+  // --- Reading results off the screen (form_reading.cpp) -------------------------------------
+  bool readResults = false;                        // the "Read results" switch
+  std::optional<platform::ScreenRect> resultBox;   // the client's newest-result display, once shown
+  void toggleReadResults();
+  void TimerReadTimer();
+  // A result was read but not recognised: the player's next click on a number cell enters it and
+  // teaches its picture.
+  bool waitsToLearn() const { return toLearn_.has_value(); }
+  const reading::GlyphBook& glyphBook() const { return glyphs_; }
+
   // --- Session report ---------------------------------------------------------------------
   void bot_server();
   std::string rnd_code();
@@ -239,6 +264,27 @@ class TForm1 {
   std::ostream* diagnostics_ = nullptr;
 
   std::shared_ptr<FormDrawing> drawing_;  // absent: the textures stay blank
+
+  // Reading results (form_reading.cpp).
+  bool readingSwitchable(std::string& whyNot) const;
+  bool captureResultBox(int p);  // the two calibration steps of the result box; false: abandoned
+  void startWatching();
+  void stopReading(const std::string& why);
+  void takeResult(const platform::RgbImage& picture);
+  void enterReadResult(int n);
+  void learnFromClick(int n);
+  void forgetPendingResult();
+  bool readingBusy() const;
+  std::shared_ptr<platform::ScreenPort> screen_;
+  std::string screenWhyNot_;
+  std::function<std::optional<platform::ScreenRect>()> ownWindow_;
+  reading::GlyphStore glyphStore_{{}};
+  reading::GlyphBook glyphs_;
+  reading::BoxWatcher watcher_;
+  std::deque<platform::RgbImage> waitingResults_;  // settled while the program could not take them
+  std::optional<platform::RgbImage> toLearn_;       // the picture the player's next number click teaches
+  bool enteringReadResult_ = false;                 // plnClick runs for a read result, not the player
+  bool readResultsAtStart_ = false;
 };
 
 }  // namespace korvex::app

@@ -106,6 +106,16 @@ std::vector<PanelText> promptTexts(int reg) {
   };
 }
 
+std::vector<PanelText> resultBoxTexts(int corner) {
+  return {
+      {24, {20, 30, 300, 65}, "Read results"},
+      {14, {20, 70, 300, 90}, "Show where the client shows the newest"},
+      {14, {20, 90, 300, 110}, "result: its big number, or the first cell"},
+      {14, {20, 110, 300, 130}, "of its history strip. Click its"},
+      {20, {20, 140, 300, 170}, corner == 0 ? "TOP-LEFT corner" : "BOTTOM-RIGHT corner"},
+  };
+}
+
 std::vector<PanelText> coordinateTable(const PlaneAds& ads) {
   std::vector<PanelText> out;
   constexpr int kFirstEntry[3] = {0, 13, 25};

@@ -99,6 +99,9 @@ struct PanelText {
 
 // The instructions drawn when a profile's calibration starts.
 std::vector<PanelText> promptTexts(int reg);
+// The instructions of the result box's two steps (reading results off the screen): corner 0 the
+// top-left, 1 the bottom-right corner of the client's display of the newest result.
+std::vector<PanelText> resultBoxTexts(int corner);
 // The coordinate table drawn when a calibration completes: 13 rows of three cells "X : Y",
 // columns showing entries r, r + 13 and r + 25 (entry 25 twice, and entry 37 last).
 std::vector<PanelText> coordinateTable(const PlaneAds& ads);

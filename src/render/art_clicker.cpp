@@ -385,9 +385,43 @@ scene::Bitmap mascot(float density) {
 
 }  // namespace
 
+namespace {
+
+// The prompt pictures of the result box's corners: a client's newest result (a red box with its
+// number, the history strip beside it) with a red dot on the corner to click.
+scene::Bitmap resultBoxCorner(float density, int corner) {
+  return picture(density, 100, 80, [corner](cairo_t* cr, double w, double h) {
+    setColor(cr, 0xFF1B2230);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_fill(cr);
+    for (int k = 0; k < 3; ++k) {  // the strip of older results, smaller, to the right
+      roundedRect(cr, 66, 8 + k * 23, 26, 19, 3);
+      setColor(cr, k == 1 ? 0xFF141414 : 0xFFD01C1F);
+      cairo_fill(cr);
+    }
+    roundedRect(cr, 12, 18, 44, 44, 5);
+    setColor(cr, 0xFFD01C1F);
+    cairo_fill(cr);
+    drawText(cr, "17", {.size = 26, .bold = true, .argb = 0xFFFFFFFF}, 34, 40, Align::Centre, Align::Centre);
+    const double x = corner == 0 ? 12 : 56;
+    const double y = corner == 0 ? 18 : 62;
+    setColor(cr, 0xFFFFFFFF);
+    cairo_arc(cr, x, y, 6, 0, 2 * kPi);
+    cairo_fill(cr);
+    setColor(cr, 0xFFFF2020);
+    cairo_arc(cr, x, y, 4, 0, 2 * kPi);
+    cairo_fill(cr);
+  });
+}
+
+}  // namespace
+
 void paintCasinoArt(ArtTarget& target) {
-  const std::vector<scene::Bitmap> closeups = gridCloseups(target.scene().artDensity);
+  const float density = target.scene().artDensity;
+  const std::vector<scene::Bitmap> closeups = gridCloseups(density);
   for (const Casino& c : casinos()) paintCasino(target, c, closeups);
+  target.store("ReadBox:0", resultBoxCorner(density, 0));
+  target.store("ReadBox:1", resultBoxCorner(density, 1));
 }
 
 void paintHeaderArt(ArtTarget& target) {

@@ -202,6 +202,32 @@ void paintBeetle(scene::Bitmap& bitmap, std::uint32_t colour) {
   }
 }
 
+// The "Read results" switch: an eye over a result box with a number in it.
+void paintReadingEye(scene::Bitmap& bitmap, std::uint32_t colour) {
+  fillSolid(bitmap, kBlack);
+  Paint p(bitmap);
+  cairo_t* cr = p.cr();
+  // The eye: two arcs meeting at the corners, an iris and a pupil.
+  cairo_move_to(cr, 12, 34);
+  cairo_curve_to(cr, 28, 10, 62, 10, 78, 34);
+  cairo_curve_to(cr, 62, 58, 28, 58, 12, 34);
+  cairo_close_path(cr);
+  setColor(cr, shade(colour, 1.6));
+  cairo_fill_preserve(cr);
+  setColor(cr, colour);
+  cairo_set_line_width(cr, 3);
+  cairo_stroke(cr);
+  shadedBall(cr, 45, 34, 12, colour);
+  setColor(cr, kBlack);
+  cairo_arc(cr, 45, 34, 5, 0, 2 * kPi);
+  cairo_fill(cr);
+  // The box it reads.
+  roundedRect(cr, 27, 58, 36, 26, 4);
+  setColor(cr, shade(colour, 0.55));
+  cairo_fill(cr);
+  drawText(cr, "17", {.size = 17, .bold = true, .argb = 0xFFFFFFFF}, 45, 71, Align::Centre, Align::Centre);
+}
+
 constexpr std::uint32_t kSwitchGrey = 0xFF9A9A9A;
 constexpr std::uint32_t kSwitchGreen = 0xFF3FCB3A;
 
@@ -229,7 +255,11 @@ void paintTileArt(ArtTarget& target) {
   paintExpertHead(target.blank("matExpOn"), kSwitchGreen);
   paintBeetle(target.blank("matBugsOff"), kSwitchGrey);
   paintBeetle(target.blank("matBugsOn"), kSwitchGreen);
-  for (const char* m : {"matModLock", "matExpOff", "matExpOn", "matBugsOff", "matBugsOn"}) target.done(m);
+  paintReadingEye(target.blank("matReadOff"), kSwitchGrey);
+  paintReadingEye(target.blank("matReadOn"), kSwitchGreen);
+  for (const char* m : {"matModLock", "matExpOff", "matExpOn", "matBugsOff", "matBugsOn", "matReadOff", "matReadOn"}) {
+    target.done(m);
+  }
 }
 
 }  // namespace korvex::render::art

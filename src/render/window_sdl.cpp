@@ -196,6 +196,15 @@ SdlWindow::~SdlWindow() {
   SDL_Quit();
 }
 
+std::array<int, 4> SdlWindow::screenArea() const {
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  SDL_GetWindowSize(window_, &w, &h);
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  return {x - left, y - top, w + left + right, h + top + bottom};
+}
+
 int SdlWindow::windowWidth() const {
   int w = 0;
   SDL_GetWindowSize(window_, &w, nullptr);

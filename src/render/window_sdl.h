@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +59,8 @@ class SdlWindow {
   int windowHeight() const;
   int drawableWidth() const;
   int drawableHeight() const;
+  // Where the window and its frame lie on the screen, in screen pixels: left, top, width, height.
+  std::array<int, 4> screenArea() const;
   // The scale the window opened at (600 × 400 times it) and where it came from.
   const DisplayScale& displayScale() const { return scale_; }
 

@@ -16,6 +16,16 @@ inline constexpr std::string_view kCheckConnection = "Check your internet connec
 // A logo click when the program could not take hold of the system mouse (no X display or no XTest).
 inline constexpr std::string_view kNoMouse = "Clicker unavailable: no access to the system mouse";
 
+// Reading results off the casino client's screen.
+inline constexpr std::string_view kReadingOn = "\xF0\x9F\x91\x81 Reading results from the screen";  // "👁"
+inline constexpr std::string_view kReadingNeedsCalibration =
+    "Read results is on: click the logo KX to calibrate the clicker";
+inline constexpr std::string_view kReadingLearn = "New result: click it on the table, Korvex learns its picture";
+inline std::string readingOffMessage(const std::string& why) { return "Reading results is off: " + why; }
+inline std::string resultBoxRefusedMessage(const std::string& why) {
+  return "The result box " + why + ": click its corners again";
+}
+
 inline std::string notConnectMessage() { return "Not connect to " + std::string(kProductHost); }
 inline std::string downloadMessage() { return "Download new version KX " + std::string(kProductHost); }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/tform1.h"
+#include "clicker_user.h"
 #include "platform/mouse_fake.h"
 #include "scene/clock.h"
 #include "scene/runtime.h"
@@ -22,52 +23,6 @@ using clicker::TAds;
 using platform::FakeMouse;
 using platform::MouseCallKind;
 using platform::ScreenPoint;
-
-// Where the test's casino table lies on the screen: the grid of the worked example, and the
-// buttons in a row below it, 60 px apart.
-constexpr std::array<TAds, 10> kCorners = {{{100, 100}, {220, 100}, {340, 100}, {460, 100}, {460, 130},
-                                            {460, 160}, {460, 190}, {340, 190}, {220, 190}, {100, 190}}};
-TAds buttonAt(int slot) { return {100 + 60 * slot, 400}; }
-
-// A user acting on the virtual clock: each action runs at its time, from a timer of its own, so it
-// may run inside any wait of the program (as a real user's input does).
-class User {
- public:
-  User(scene::Runtime& rt, FakeMouse& mouse) : rt_(rt), mouse_(mouse) {
-    rt_.loop.addTimer("TestUser", 50ms, true, [this] { step(); });
-  }
-  // Actions run in order, `gap` of clock time after the previous one.
-  void then(std::function<void()> action, scene::Duration gap = 250ms) {
-    if (actions_.empty()) last_ = rt_.loop.now();
-    actions_.push_back({gap, std::move(action)});
-  }
-  // Presses the button at p and holds it until the program lets go of it (its capture does).
-  void press(TAds p) {
-    then([this, p] { mouse_.press({p.X, p.Y}); });
-  }
-  void click(const std::string& object) {
-    then([this, object] { rt_.clickObject(object); });
-  }
-  bool idle() const { return actions_.empty(); }
-
- private:
-  struct Action {
-    scene::Duration gap;
-    std::function<void()> run;
-  };
-  void step() {
-    if (actions_.empty()) return;
-    if (rt_.loop.now() - last_ < actions_.front().gap) return;
-    last_ = rt_.loop.now();
-    const std::function<void()> run = std::move(actions_.front().run);
-    actions_.pop_front();  // before running: the action may wait, and further actions run inside it
-    run();
-  }
-  scene::Runtime& rt_;
-  FakeMouse& mouse_;
-  std::deque<Action> actions_;
-  scene::Duration last_{0};
-};
 
 struct ClickerFixture : ::testing::Test {
   scene::VirtualClock clock;

@@ -1,0 +1,200 @@
+// Reading each new result off the casino client's screen: the "Read results" switch, the result
+// box's two calibration steps, the 100 ms watch of the box, and entering or learning what it shows.
+// A result is read only from glyphs the player taught by clicking it on the table; Korvex never
+// guesses, and whatever it cannot read it asks for.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "app/tform1.h"
+#include "session/messages.h"
+
+namespace korvex::app {
+
+namespace {
+
+constexpr int kMinBoxSide = 8;
+constexpr int kMaxBoxWidth = 400;
+constexpr int kMaxBoxHeight = 200;
+
+// The prompt pictures of the box's two corners, and the cursor shown after each capture.
+const std::string kBoxCornerPicture[2] = {"ReadBox:0", "ReadBox:1"};
+const std::string kCursorPicture = "ItemKX:1";
+
+bool overlaps(const platform::ScreenRect& a, const platform::ScreenRect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+std::string sizeText(const platform::ScreenRect& r) {
+  return std::to_string(r.width) + " \xC3\x97 " + std::to_string(r.height) + " px";  // "×"
+}
+
+}  // namespace
+
+bool TForm1::readingSwitchable(std::string& whyNot) const {
+  if (screen_) return true;
+  whyNot = screenWhyNot_.empty() ? "the screen cannot be read" : screenWhyNot_;
+  return false;
+}
+
+void TForm1::toggleReadResults() {
+  if (readResults) {
+    stopReading("switched off");
+    return;
+  }
+  std::string why;
+  if (!readingSwitchable(why)) {
+    stopReading(why);
+    return;
+  }
+  readResults = true;
+  if (ready_OCR != clicker::kCalibrated || reg_OCR <= 0) {
+    ShowMessageAds(std::string(session::kReadingNeedsCalibration));
+    return;
+  }
+  if (!resultBox) {
+    // A profile already calibrated: only the box's two steps, on the prompt panel brought back.
+    const int p = reg_OCR;
+    ocr_busy = 1;
+    animate("plnOCR", "Position.X", 0.5f, 1.0);
+    obj("plnImgClick").visible = true;
+    obj("plnImgRez").visible = true;
+    const bool shown = captureResultBox(p);
+    if (reg_OCR != p) return;  // a logo click meanwhile started another calibration
+    ocr_busy = 0;
+    obj("plnImgClick").visible = false;
+    obj("plnImgRez").visible = false;
+    paintOcrPanel(clicker::coordinateTable(ocr.adsPLANE));
+    animate("plnOCR", "Position.X", 2, 1.0);
+    if (!shown || !readResults) return;
+  }
+  startWatching();
+}
+
+bool TForm1::captureResultBox(int p) {
+  resultBox.reset();
+  for (;;) {
+    std::array<clicker::TAds, 2> corner{};
+    for (int c = 0; c < 2; ++c) {
+      paintOcrPanel(clicker::resultBoxTexts(c));
+      setOcrPicture("matNowClick", kBoxCornerPicture[c]);
+      ocr.x_mouse = -1;
+      ocr.y_mouse = -1;
+      rt_.loop.timer("TimerOcr").setEnabled(true);
+      while (ocr.x_mouse == -1 && reg_OCR == p && ocr_busy == 1 && readResults) rt_.loop.yield();
+      if (reg_OCR != p || ocr_busy != 1 || !readResults) return false;
+      corner[static_cast<std::size_t>(c)] = {ocr.x_mouse, ocr.y_mouse};
+      setOcrPicture("matClick", kCursorPicture);
+    }
+    const platform::ScreenRect box{std::min(corner[0].X, corner[1].X), std::min(corner[0].Y, corner[1].Y),
+                                   std::abs(corner[1].X - corner[0].X) + 1,
+                                   std::abs(corner[1].Y - corner[0].Y) + 1};
+    std::string refused;
+    if (box.width < kMinBoxSide || box.height < kMinBoxSide) {
+      refused = "is too small (" + sizeText(box) + ", at least 8 \xC3\x97 8)";
+    } else if (box.width > kMaxBoxWidth || box.height > kMaxBoxHeight) {
+      refused = "is too large (" + sizeText(box) + ", at most 400 \xC3\x97 200)";
+    } else if (const auto own = ownWindow_ ? ownWindow_() : std::nullopt; own && overlaps(box, *own)) {
+      refused = "overlaps Korvex's own window";
+    }
+    if (refused.empty()) {
+      resultBox = box;
+      return true;
+    }
+    ShowMessageAds(session::resultBoxRefusedMessage(refused));
+    tell("korvex: the result box " + refused + "; asked again");
+  }
+}
+
+void TForm1::startWatching() {
+  if (!resultBox || reg_OCR <= 0) return;
+  std::vector<std::string> problems;
+  glyphs_ = glyphStore_.load(reg_OCR, resultBox->width, resultBox->height, problems);
+  for (const std::string& problem : problems) tell("korvex: " + problem);
+  watcher_.reset();
+  waitingResults_.clear();
+  toLearn_.reset();
+  rt_.loop.timer("TimerRead").setEnabled(true);
+  ShowMessageAds(std::string(session::kReadingOn));
+}
+
+void TForm1::stopReading(const std::string& why) {
+  const bool wasOn = readResults;
+  readResults = false;
+  rt_.loop.timer("TimerRead").setEnabled(false);
+  waitingResults_.clear();
+  toLearn_.reset();
+  ShowMessageAds(session::readingOffMessage(why));
+  if (wasOn || why != "switched off") tell("korvex: " + session::readingOffMessage(why));
+  if (botMainMenu == 4) mkAtomsTablePage();
+}
+
+bool TForm1::readingBusy() const {
+  return placing_ || ocr_busy != 0 || enteringReadResult_ || toLearn_.has_value() || engine.calc_busy > 0 ||
+         flag_podbor != 0 || busy_bot != 0;
+}
+
+// One tick of TimerRead (100 ms) while reading is on and the box is known.
+void TForm1::TimerReadTimer() {
+  if (!readResults || !resultBox || !screen_ || ready_OCR != clicker::kCalibrated) return;
+  platform::RgbImage frame;
+  std::string why;
+  if (!screen_->capture(*resultBox, frame, why)) {
+    stopReading(why);
+    return;
+  }
+  if (auto settled = watcher_.sample(frame)) waitingResults_.push_back(std::move(*settled));
+  // Results wait while a placement, a calibration, a calculation or an unlearned result is under
+  // way, and are taken in order once it has ended.
+  if (!waitingResults_.empty() && !readingBusy()) {
+    platform::RgbImage next = std::move(waitingResults_.front());
+    waitingResults_.pop_front();
+    takeResult(next);
+  }
+}
+
+void TForm1::takeResult(const platform::RgbImage& picture) {
+  const reading::Reading r = glyphs_.read(picture);
+  if (r.number) {
+    enterReadResult(*r.number);
+    return;
+  }
+  // Not sure: the player clicks the result on the table, which enters it and teaches its picture.
+  toLearn_ = picture;
+  if (botMainMenu != 1) {
+    userTab_ = 1;
+    btnSpinsClick();
+    userTab_ = 0;
+  }
+  ShowMessageAds(std::string(session::kReadingLearn));
+}
+
+void TForm1::enterReadResult(int n) {
+  enteringReadResult_ = true;
+  // Exactly the player's own way in: the spins tab when another view shows, then the number's cell.
+  if (botMainMenu != 1) {
+    userTab_ = 1;
+    btnSpinsClick();
+    userTab_ = 0;
+  }
+  if (botMainMenu == 1) plnClick(n);
+  enteringReadResult_ = false;
+}
+
+void TForm1::learnFromClick(int n) {
+  if (!toLearn_ || enteringReadResult_) return;
+  platform::RgbImage picture = std::move(*toLearn_);
+  toLearn_.reset();
+  if (!resultBox || !glyphs_.learn(n, picture)) return;
+  std::string why;
+  if (!glyphStore_.save(reg_OCR, resultBox->width, resultBox->height, glyphs_, why)) {
+    tell("korvex: the learned glyphs cannot be kept: " + why);
+  }
+}
+
+void TForm1::forgetPendingResult() {
+  toLearn_.reset();
+}
+
+}  // namespace korvex::app

@@ -103,7 +103,7 @@ bool TForm1::captureResultBox(int p) {
       return true;
     }
     ShowMessageAds(session::resultBoxRefusedMessage(refused));
-    tell("korvex: the result box " + refused + "; asked again");
+    tell("the result box " + refused + "; asked again");
   }
 }
 
@@ -111,7 +111,7 @@ void TForm1::startWatching() {
   if (!resultBox || reg_OCR <= 0) return;
   std::vector<std::string> problems;
   glyphs_ = glyphStore_.load(reg_OCR, resultBox->width, resultBox->height, problems);
-  for (const std::string& problem : problems) tell("korvex: " + problem);
+  for (const std::string& problem : problems) tell(problem);
   watcher_.reset();
   waitingResults_.clear();
   toLearn_.reset();
@@ -126,7 +126,7 @@ void TForm1::stopReading(const std::string& why) {
   waitingResults_.clear();
   toLearn_.reset();
   ShowMessageAds(session::readingOffMessage(why));
-  if (wasOn || why != "switched off") tell("korvex: " + session::readingOffMessage(why));
+  if (wasOn || why != "switched off") tell(session::readingOffMessage(why));
   if (botMainMenu == 4) mkAtomsTablePage();
 }
 
@@ -168,6 +168,7 @@ void TForm1::takeResult(const platform::RgbImage& picture) {
     userTab_ = 0;
   }
   ShowMessageAds(std::string(session::kReadingLearn));
+  tell("a new result was not read (" + r.why + "); it waits for a click on the table");
 }
 
 void TForm1::enterReadResult(int n) {
@@ -189,7 +190,7 @@ void TForm1::learnFromClick(int n) {
   if (!resultBox || !glyphs_.learn(n, picture)) return;
   std::string why;
   if (!glyphStore_.save(reg_OCR, resultBox->width, resultBox->height, glyphs_, why)) {
-    tell("korvex: the learned glyphs cannot be kept: " + why);
+    tell("the learned glyphs cannot be kept: " + why);
   }
 }
 

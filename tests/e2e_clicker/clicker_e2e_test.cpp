@@ -23,21 +23,24 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/tform1.h"
-#include "views/cairo_form_drawing.h"
 #include "clicker/calibration.h"
 #include "clicker/chips.h"
 #include "scene/runtime.h"
 #include "target_layout.h"
+#include "views/cairo_form_drawing.h"
 #include "x_session.h"
 
 namespace korvex::e2e {
@@ -104,6 +107,43 @@ class ClickerEndToEnd : public ::testing::Test {
   }
 
   std::string targetLog() const { return dir_ + "/target-clicks.log"; }
+  std::string resultsFile() const { return dir_ + "/target-results.txt"; }
+
+  // The spins Korvex's session journal holds, in order.
+  std::vector<int> journalSpins() const {
+    std::vector<int> spins;
+    const std::string folder = korvexLog() + ".xdg/XDG_STATE_HOME/korvex/sessions";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      std::ifstream in(entry.path());
+      std::string line;
+      while (std::getline(in, line)) {
+        if (line.rfind("spin ", 0) == 0) spins.push_back(std::stoi(line.substr(5)));
+      }
+    }
+    return spins;
+  }
+
+  // How many times Korvex said on standard error that a result waits for the player's click.
+  int resultsAskedFor() const {
+    const std::string log = contents(korvexLog());
+    int count = 0;
+    for (std::size_t at = log.find("was not read"); at != std::string::npos;
+         at = log.find("was not read", at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+
+  // Waits up to `limit` for `done`, looking every 100 ms.
+  static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(100ms);
+    }
+    return true;
+  }
   std::string korvexLog() const { return dir_ + "/korvex.log"; }
 
   static std::string contents(const std::string& path) {
@@ -162,9 +202,12 @@ class ClickerEndToEnd : public ::testing::Test {
 
   // Both programs side by side: Korvex at the top left, reporting to the test's server, the target
   // to its right; the twin started as Korvex was.
-  void startBoth() {
-    korvexProgram_ = std::make_unique<Child>(KORVEX_BIN, std::vector<std::string>{"--server", statd_->url()},
-                                             server_->display(), korvexLog());
+  // With `reading`, Korvex reads the results off the target, which shows those the test appends to
+  // resultsFile().
+  void startBoth(bool reading = false) {
+    std::vector<std::string> korvexArgs{"--server", statd_->url()};
+    if (reading) korvexArgs.push_back("--read-results");
+    korvexProgram_ = std::make_unique<Child>(KORVEX_BIN, korvexArgs, server_->display(), korvexLog());
     const auto k = findWindow(server_->display(), kCaption, 20s);
     ASSERT_TRUE(k) << "the korvex window did not appear; its log: " << contents(korvexLog());
     korvex_ = moveWindow(kCaption, *k, 0, 0);
@@ -173,10 +216,13 @@ class ClickerEndToEnd : public ::testing::Test {
     ASSERT_EQ(korvex_.width * 400, korvex_.height * 600);
     ASSERT_LE(korvex_.width, kTargetX) << "the windows must not overlap";
 
-    targetProgram_ = std::make_unique<Child>(KORVEX_E2E_TARGET_BIN,
-                                             std::vector<std::string>{targetLog(), std::to_string(kTargetX),
-                                                                      std::to_string(kTargetY)},
-                                             server_->display(), dir_ + "/target.log");
+    std::vector<std::string> targetArgs{targetLog(), std::to_string(kTargetX), std::to_string(kTargetY)};
+    if (reading) {
+      std::ofstream(resultsFile(), std::ios::trunc).flush();
+      targetArgs.push_back(resultsFile());
+    }
+    targetProgram_ =
+        std::make_unique<Child>(KORVEX_E2E_TARGET_BIN, targetArgs, server_->display(), dir_ + "/target.log");
     const auto t = findWindow(server_->display(), layout::kTitle, 20s);
     ASSERT_TRUE(t) << "the target window did not appear; its log: " << contents(dir_ + "/target.log");
     target_ = moveWindow(layout::kTitle, *t, kTargetX, kTargetY);
@@ -211,7 +257,8 @@ class ClickerEndToEnd : public ::testing::Test {
 
   // Every calibration step pressed at its point, holds going round 150, 250 and 400 ms; returns
   // the ten corners in screen pixels.
-  clicker::Plane8 calibrate() {
+  // `more`: target points pressed after the steps (the result box's corners when reading is on).
+  clicker::Plane8 calibrate(const std::vector<std::array<int, 2>>& more = {}) {
     const std::array<std::chrono::milliseconds, 3> holds{150ms, 250ms, 400ms};
     std::size_t k = 0;
     clicker::Plane8 corners{};
@@ -222,6 +269,10 @@ class ClickerEndToEnd : public ::testing::Test {
         pressAndHold(x, y, holds[k++ % holds.size()]);
         if (HasFatalFailure()) return corners;
       }
+    }
+    for (const auto& [x, y] : more) {
+      pressAndHold(x, y, holds[k++ % holds.size()]);
+      if (HasFatalFailure()) return corners;
     }
     std::this_thread::sleep_for(2500ms);  // the coordinate table's pause and the panel sliding away
     twin_.loop.advance(std::chrono::duration_cast<scene::Duration>(2500ms));
@@ -415,6 +466,93 @@ TEST_F(ClickerEndToEnd, AWindowManagerCloseDuringAPlacementStopsItsClicks) {
   const std::size_t after = readPresses(targetLog()).size();
   EXPECT_LE(after, atClose + 1) << "at most the press in flight as the close was sent";
   EXPECT_LT(after, calibrationPresses + 15) << "the placement did not go on to its end";
+}
+
+// Reading the results off the target: the player teaches each number once by clicking it on
+// Korvex's table when asked, and from then on Korvex enters every result itself, and places its
+// advice in the target as after a click.
+TEST_F(ClickerEndToEnd, ReadingOnItLearnsEachNumberOnceThenEntersTheResultsItself) {
+  startBoth(/*reading=*/true);
+  if (HasFatalFailure()) return;
+  click("btnSpins");  // both on the table, where the twin gives the cells' points
+  logoToProfile();
+  if (HasFatalFailure()) return;
+  const layout::Rect& box = layout::kResult;
+  const clicker::Plane8 corners = calibrate({{box.left, box.top}, {box.right - 1, box.bottom - 1}});
+  if (HasFatalFailure()) return;
+  shot("1-reading-calibrated");
+  const std::size_t calibrationPresses = readPresses(targetLog()).size();
+  ASSERT_EQ(calibrationPresses, 20u) << "the steps and the result box's two corners";
+
+  // Teaching: each number once, clicked on Korvex's table when Korvex asks for it.
+  std::vector<int> shown;
+  std::vector<int> order(37);
+  for (int n = 0; n <= 36; ++n) order[static_cast<std::size_t>(n)] = n;
+  std::shuffle(order.begin(), order.end(), std::mt19937(5));
+  auto showNext = [&](int n) {
+    std::ofstream(resultsFile(), std::ios::app) << n << "\n" << std::flush;
+    shown.push_back(n);
+  };
+  for (int n : order) {
+    const int asked = resultsAskedFor();
+    showNext(n);
+    ASSERT_TRUE(waitFor([&] { return resultsAskedFor() > asked; }, 30s))
+        << "Korvex did not ask for " << n << "; its log: " << contents(korvexLog());
+    std::this_thread::sleep_for(1200ms);  // the table slides in as it asks
+    if (n == order.front()) shot("2-asked");
+    click("pln" + std::to_string(n), /*twinToo=*/false);
+    ASSERT_TRUE(waitFor([&] { return journalSpins().size() == shown.size(); }, 30s))
+        << "the click on " << n << " was not entered";
+  }
+  EXPECT_EQ(journalSpins(), shown);
+
+  // Reading: 40 results, none asked for, each entered once.
+  const int askedAfterTeaching = resultsAskedFor();
+  std::mt19937 rng(9);
+  for (int k = 0; k < 40; ++k) {
+    showNext(std::uniform_int_distribution<int>(0, 36)(rng));
+    ASSERT_TRUE(waitFor([&] { return journalSpins().size() == shown.size(); }, 30s))
+        << "result " << k << " (" << shown.back() << ") was not entered; its log: " << contents(korvexLog());
+  }
+  shot("3-read");
+  EXPECT_EQ(resultsAskedFor(), askedAfterTeaching) << "every taught number was read";
+  EXPECT_EQ(journalSpins(), shown) << "the history is the results shown, none wrong";
+
+  // Every press Korvex made in the target after the calibration placed advice: a chip or control
+  // button, or a number cell at its calibrated point; never the result display, never nothing.
+  std::this_thread::sleep_for(3s);  // the last placement ends
+  const std::vector<Press> presses = readPresses(targetLog());
+  const clicker::PlaneAds ads = clicker::NumPlaneXY(corners);
+  int cellPresses = 0;
+  for (std::size_t i = calibrationPresses; i < presses.size(); ++i) {
+    const Press& p = presses[i];
+    const std::string hit = whatWasHit(p);
+    if (hit.rfind("cell ", 0) == 0) {
+      ++cellPresses;
+      const clicker::TAds& aim = ads[static_cast<std::size_t>(std::stoi(hit.substr(5)))];
+      EXPECT_LE(std::abs(target_.x + p.x - aim.X), 2) << hit;
+      EXPECT_LE(std::abs(target_.y + p.y - aim.Y), 2) << hit;
+    } else {
+      EXPECT_NE(hit, "nothing") << "a press at (" << p.x << ", " << p.y << ")";
+    }
+  }
+  EXPECT_GT(cellPresses, 0) << "some advice was placed";
+  closeKorvexAndExpectItGone();
+  EXPECT_EQ(targetProgram_->stop(), 0) << contents(dir_ + "/target.log");
+}
+
+TEST_F(ClickerEndToEnd, AWindowManagerCloseWhileAResultWaitsEndsKorvexAtOnce) {
+  startBoth(/*reading=*/true);
+  if (HasFatalFailure()) return;
+  logoToProfile();
+  if (HasFatalFailure()) return;
+  const layout::Rect& box = layout::kResult;
+  calibrate({{box.left, box.top}, {box.right - 1, box.bottom - 1}});
+  if (HasFatalFailure()) return;
+  std::ofstream(resultsFile(), std::ios::app) << 23 << "\n" << std::flush;
+  ASSERT_TRUE(waitFor([&] { return resultsAskedFor() > 0; }, 30s)) << contents(korvexLog());
+  closeKorvexAndExpectItGone();
+  EXPECT_TRUE(journalSpins().empty());
 }
 
 }  // namespace

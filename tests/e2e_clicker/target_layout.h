@@ -42,6 +42,8 @@ constexpr int kChipCount = 6;
 constexpr Rect chip(int k) { return {20 + 62 * k, 180, 72 + 62 * k, 225}; }
 constexpr Rect kRepeat{20, 245, 120, 285};
 constexpr Rect kClear{140, 245, 240, 285};
+// The display of the newest result: its number in white seven-segment digits on its pocket's colour.
+constexpr Rect kResult{300, 236, 380, 290};
 
 // The ten calibration points in the order Korvex asks for them: the top edge of the grid left to
 // right at the dozens' boundaries, down the right edge at the row boundaries, the bottom edge right

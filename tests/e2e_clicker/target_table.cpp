@@ -3,11 +3,19 @@
 // Every left-button press it receives is appended to a log file as "x y milliseconds" (window
 // coordinates, SDL's event time stamp) and flushed at once.
 //
-// Usage: korvex_e2e_target LOG_FILE X Y   (the window's requested screen position)
+// With a RESULTS file it also shows spin results as a client does: each number appended to that file
+// (one a line) is announced by random numbers flickering in the result display every 30 ms for
+// 600 ms, a blank display for 200 ms, then the number itself until the next one.
+//
+// Usage: korvex_e2e_target LOG_FILE X Y [RESULTS]   (X Y: the window's requested screen position)
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "target_layout.h"
 
@@ -32,7 +40,44 @@ bool isRed(int n) {
   return false;
 }
 
-void draw(SDL_Renderer* r) {
+// What the result display shows: nothing yet, a blank, or a number.
+constexpr int kNothing = -1;
+constexpr int kBlank = -2;
+
+void drawDigit(SDL_Renderer* r, int d, int left, int top) {
+  static constexpr int kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+  const int s = kSegments[d];
+  const SDL_Rect bars[7] = {{left, top, 18, 4},      {left + 14, top, 4, 18}, {left + 14, top + 16, 4, 18},
+                            {left, top + 30, 18, 4}, {left, top + 16, 4, 18}, {left, top, 4, 18},
+                            {left, top + 15, 18, 4}};
+  SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+  for (int k = 0; k < 7; ++k) {
+    if (s & (1 << k)) SDL_RenderFillRect(r, &bars[k]);
+  }
+}
+
+void drawResult(SDL_Renderer* r, int shown) {
+  const Rect& box = layout::kResult;
+  Uint8 red = 60, green = 60, blue = 70;
+  if (shown == 0) {
+    red = 20, green = 140, blue = 60;
+  } else if (shown > 0) {
+    red = isRed(shown) ? 170 : 20, green = 20, blue = 20;
+  }
+  SDL_SetRenderDrawColor(r, red, green, blue, 255);
+  const SDL_Rect area{box.left, box.top, box.right - box.left, box.bottom - box.top};
+  SDL_RenderFillRect(r, &area);
+  if (shown < 0) return;
+  const int top = box.top + 10;
+  if (shown >= 10) {
+    drawDigit(r, shown / 10, box.left + 18, top);
+    drawDigit(r, shown % 10, box.left + 44, top);
+  } else {
+    drawDigit(r, shown, box.left + 31, top);
+  }
+}
+
+void draw(SDL_Renderer* r, int shown) {
   SDL_SetRenderDrawColor(r, 16, 96, 48, 255);
   SDL_RenderClear(r);
   fill(r, layout::kZero, 20, 140, 60);
@@ -49,14 +94,30 @@ void draw(SDL_Renderer* r) {
   }
   fill(r, layout::kRepeat, 40, 60, 160);
   fill(r, layout::kClear, 120, 120, 120);
+  if (shown != kNothing) drawResult(r, shown);
   SDL_RenderPresent(r);
+}
+
+// The numbers appended to the results file since the last look.
+std::vector<int> newResults(const char* path, std::size_t& seen) {
+  std::vector<int> out;
+  if (path == nullptr) return out;
+  std::ifstream in(path);
+  std::string line;
+  std::size_t k = 0;
+  while (std::getline(in, line)) {
+    if (k++ < seen || line.empty()) continue;
+    out.push_back(std::atoi(line.c_str()));
+  }
+  seen = k;
+  return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s LOG_FILE X Y\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s LOG_FILE X Y [RESULTS]\n", argv[0]);
     return 2;
   }
   std::FILE* log = std::fopen(argv[1], "a");
@@ -79,11 +140,42 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
     return 1;
   }
-  draw(renderer);
+  const char* results = argc == 5 ? argv[4] : nullptr;
+  std::size_t resultsSeen = 0;
+  std::vector<int> queue;
+  int shown = results != nullptr ? kBlank : kNothing;
+  Uint32 phaseStart = 0;
+  enum class Phase { Still, Flicker, Blank } phase = Phase::Still;
+  std::mt19937 rng(11);
+  draw(renderer, shown);
   bool running = true;
   while (running) {
+    // The result display's animation, then the next number once the last one stands.
+    const Uint32 now = SDL_GetTicks();
+    if (phase == Phase::Still && queue.empty()) {
+      for (int n : newResults(results, resultsSeen)) queue.push_back(n);
+    }
+    if (phase == Phase::Still && !queue.empty()) {
+      phase = Phase::Flicker;
+      phaseStart = now;
+    }
+    if (phase == Phase::Flicker) {
+      if (now - phaseStart < 600) {
+        shown = std::uniform_int_distribution<int>(0, 36)(rng);
+      } else {
+        phase = Phase::Blank;
+        phaseStart = now;
+        shown = kBlank;
+      }
+      draw(renderer, shown);
+    } else if (phase == Phase::Blank && now - phaseStart >= 200) {
+      phase = Phase::Still;
+      shown = queue.front();
+      queue.erase(queue.begin());
+      draw(renderer, shown);
+    }
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 100) == 0) continue;
+    if (SDL_WaitEventTimeout(&e, phase == Phase::Still ? 50 : 30) == 0) continue;
     switch (e.type) {
       case SDL_QUIT:
         running = false;
@@ -95,7 +187,7 @@ int main(int argc, char** argv) {
         }
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) draw(renderer);
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) draw(renderer, shown);
         break;
       default:
         break;

@@ -2,7 +2,8 @@
 # Builds Korvex for Windows (x86_64) with the MinGW-w64 posix toolchain and packs
 # build-windows/dist/korvex-windows-x64.zip: korvex.exe, korvex-replay.exe and korvex-statd.exe
 # (linked statically: they load only Windows' own DLLs), the fonts the texts need that Windows
-# lacks, README.txt for Windows users, and the licences of everything bundled.
+# lacks, README.txt for Windows users, and the licences of everything bundled. The Windows programs
+# the Wine tests run (korvex-screen-probe.exe) go to build-windows/dist/test-programs, beside the zip.
 #
 # The libraries come from scripts/windows/build-deps.sh's prefix (built on the first run, 15 to 45
 # minutes; cached after that). The program's header-only libraries (nlohmann-json) are copied from
@@ -35,7 +36,8 @@ cmake -S "$root" -B "$build/cmake" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain
   -DKORVEX_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_WERROR=ON \
   -DKORVEX_BUILD_TESTS=OFF -DKORVEX_BUILD_BENCH=OFF \
   -Dnlohmann_json_DIR="$stage/share/cmake/nlohmann_json" >&2
-nice -n 10 cmake --build "$build/cmake" -j "$(nproc)" --target korvex korvex-replay korvex-statd >&2
+nice -n 10 cmake --build "$build/cmake" -j "$(nproc)" --target korvex korvex-replay korvex-statd \
+  korvex-screen-probe >&2
 
 # --- the folder and the zip ---------------------------------------------------------------------
 dist=$build/dist
@@ -82,6 +84,11 @@ for entry in "${licences[@]}"; do
 done
 
 sed 's/$/\r/' "$here/README-windows.txt" > "$folder/README.txt"
+
+# The Windows programs of the Wine tests (scripts/windows/test.sh) go beside the zip, not into it.
+mkdir -p "$dist/test-programs"
+"$host-strip" -o "$dist/test-programs/korvex-screen-probe.exe" \
+  "$build/cmake/tests/windows/screen_probe/korvex-screen-probe.exe"
 
 zip=$dist/korvex-windows-x64.zip
 (cd "$dist" && cmake -E tar cf "$zip" --format=zip korvex)

@@ -242,15 +242,24 @@ TEST_F(ReadingFixture, ANumberIsAskedForOnceThenReadFromItsPictureAndTheNextSess
 
 TEST_F(ReadingFixture, OnlyAClickOnTheTableTeachesAnUnreadResult) {
   calibrate();
-  for (const char* other : {"btnBets", "btnDel", "btnAtoms"}) {
+  showResult(17);
+  rt.clickObject("pln17");
+  // Undo, another view, a new game: the result is not entered and its picture not learned.
+  const std::vector<std::pair<std::string, IntList>> others = {
+      {"btnBets", {17}}, {"btnDel", {}}, {"pln12", {12}}, {"btnNext", {}}, {"btnAtoms", {}}};
+  for (const auto& [other, history] : others) {
     SCOPED_TRACE(other);
+    if (other == "pln12") {  // a spin for the new game to end
+      rt.clickObject("pln12");
+      continue;
+    }
     showResult(5);
     ASSERT_TRUE(form.waitsToLearn());
-    rt.clickObject(other);
+    ASSERT_TRUE(rt.clickObject(other));
     rt.loop.advance(1s);
     EXPECT_FALSE(form.waitsToLearn());
     EXPECT_FALSE(form.glyphBook().knows(5));
-    EXPECT_TRUE(form.engine.ar_Stat.empty());
+    EXPECT_EQ(form.engine.ar_Stat, history);
   }
 }
 
@@ -268,12 +277,8 @@ TEST_F(ReadingFixture, AResultThatSettlesWhileTheProgramIsBusyIsEnteredAfterward
   showResult(17);
   rt.clickObject("pln17");
   // A calibration runs (the logo clicked to the next profile): results wait until it ends.
-  user.then(
-      [&] {
-        show(blankPicture(), 600ms);
-        show(resultPicture(17), 1500ms);
-      },
-      100ms);
+  user.then([&] { screen->box = blankPicture(); }, 100ms);
+  user.then([&] { screen->box = resultPicture(17); }, 600ms);
   for (const TAds& c : kCorners) user.press(c);
   const auto groups = clicker::calibrationGroups(2);
   for (std::size_t g = 1; g < groups.size(); ++g) {

@@ -236,6 +236,16 @@ TEST(GlyphBook, ADeclinedReadingSaysWhy) {
       {"seven on black",
        testing::draw({.font = kSans, .size = 24, .number = 7, .background = testing::kBlack}),
        "background is black"},
+      {"too small a box", plain(7, 30, testing::kRed), "8x8 to 400x200"},
+      {"too wide a box", plain(401, 30, testing::kRed), "8x8 to 400x200"},
+      {"too tall a box", plain(60, 201, testing::kRed), "8x8 to 400x200"},
+      {"pixels missing",
+       [] {
+         RgbImage b = plain(60, 38, testing::kRed);
+         b.rgb.resize(b.rgb.size() - 3);
+         return b;
+       }(),
+       "8x8 to 400x200"},
       {"unlearned number", testing::draw(drawingOf(4, kSans, 24, testing::kWhite)), "no glyph"},
   };
   for (const Case& c : cases) {

@@ -256,6 +256,44 @@ TEST(GlyphBook, ADeclinedReadingSaysWhy) {
   }
 }
 
+// The rule's two tests on the scores, with a book of two numbers alike in small bold digits (a
+// right reading of 16 leads 18 by about 0.05 there).
+TEST(GlyphBook, TheRuleTakesTheBestNumberOnlyAboveTheThresholdAndClearOfTheNext) {
+  GlyphBook book;
+  for (int n : {16, 18})
+    ASSERT_TRUE(book.learn(n, testing::draw(drawingOf(n, kSansBold, 14, testing::kWhite))));
+  Drawing d = drawingOf(16, kSansBold, 14, testing::kWhite);
+  d.dx = 2;
+  d.noiseSeed = 3;
+  const RgbImage sixteen = testing::draw(d);
+  const Reading plain = book.read(sixteen);
+  ASSERT_EQ(plain.number, 16) << plain.why;
+  ASSERT_EQ(plain.bestNumber, 16);
+  const double lead = plain.best - plain.runnerUp;
+  ASSERT_GT(lead, 0);
+  struct Case {
+    const char* what;
+    ReadRule rule;
+    bool read;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"threshold just below the score", {plain.best - 0.001, 0}, true, ""},
+      {"threshold just above the score", {plain.best + 0.001, 0}, false, "below"},
+      {"margin just below the lead", {0, lead - 0.001}, true, ""},
+      {"margin just above the lead", {0, lead + 0.001}, false, "too close to another number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Reading r = book.read(sixteen, c.rule);
+    EXPECT_EQ(r.bestNumber, 16);
+    EXPECT_DOUBLE_EQ(r.best, plain.best);
+    EXPECT_DOUBLE_EQ(r.runnerUp, plain.runnerUp);
+    EXPECT_EQ(r.number.has_value(), c.read) << r.why;
+    EXPECT_NE(r.why.find(c.says), std::string::npos) << r.why;
+  }
+}
+
 // A glyph file written by hand: the header, the glyphs as given, then the FNV-1a hash of it all.
 struct FileGlyph {
   unsigned number, background, width, height;

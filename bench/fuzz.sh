@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target for a while, starting from its committed seed corpus.
 #   bash bench/fuzz.sh TARGET SECONDS [BUILD_DIR]
-# TARGET: engine, journal, replay, report, statd_routes or statd_socket. BUILD_DIR (default build-fuzz)
+# TARGET: engine, glyphs, journal, replay, report, statd_routes or statd_socket. BUILD_DIR (default build-fuzz)
 # is configured with clang++-14 and KORVEX_FUZZ=ON when it is not yet. New inputs the fuzzer
 # finds go to BUILD_DIR/corpus/TARGET; a failing input is written to BUILD_DIR/crashes/ and the
 # script fails. Keep a failing input as a fixture: copy it to tests/fuzz/regressions/TARGET/,
 # where fuzz_corpus_tests runs it with the ordinary suite.
 # A long run, for example ten minutes of each target:
-#   for t in engine journal replay report statd_routes statd_socket; do bash bench/fuzz.sh $t 600; done
+#   for t in engine glyphs journal replay report statd_routes statd_socket; do bash bench/fuzz.sh $t 600; done
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?usage: bench/fuzz.sh TARGET SECONDS [BUILD_DIR]}

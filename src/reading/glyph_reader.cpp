@@ -60,8 +60,15 @@ Rgb pixel(const RgbImage& box, int x, int y) {
           static_cast<double>(box.rgb[i + 2])};
 }
 
+// The result box the player marks is 8×8 to 400×200 pixels; anything else is not read (and its
+// size bounds the time a reading takes).
+constexpr int kMinBoxSide = 8;
+constexpr int kMaxBoxWidth = 400;
+constexpr int kMaxBoxHeight = 200;
+
 bool usable(const RgbImage& box) {
-  return box.width > 0 && box.height > 0 &&
+  return box.width >= kMinBoxSide && box.height >= kMinBoxSide && box.width <= kMaxBoxWidth &&
+         box.height <= kMaxBoxHeight &&
          box.rgb.size() == static_cast<std::size_t>(box.width) * static_cast<std::size_t>(box.height) * 3;
 }
 
@@ -475,6 +482,10 @@ Reading GlyphBook::read(const RgbImage& box, const ReadRule& rule) const {
   Reading r;
   if (glyphs_.empty()) {
     r.why = "no glyph learned yet";
+    return r;
+  }
+  if (!usable(box)) {
+    r.why = "the box is not a picture of 8x8 to 400x200 pixels";
     return r;
   }
   const auto bg = backgroundColour(box);

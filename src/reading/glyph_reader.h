@@ -64,7 +64,8 @@ class GlyphBook {
   static constexpr std::size_t kGlyphsPerNumber = 4;
 
   // Learns the box's picture as number n's glyph; false (nothing learned) when the box is blank,
-  // has no clear background, or n is not 0..36.
+  // has no clear background, its background is not n's pocket colour (it could never be read as n),
+  // or n is not 0..36. The same picture learned again replaces its glyph rather than adding one.
   bool learn(int n, const platform::RgbImage& box);
   Reading read(const platform::RgbImage& box, const ReadRule& rule = kReadRule) const;
 

@@ -12,6 +12,7 @@
 
 #define KORVEX_FUZZ_ENTRY(t) extern "C" int korvexFuzz_##t(const std::uint8_t* data, std::size_t size);
 KORVEX_FUZZ_ENTRY(engine)
+KORVEX_FUZZ_ENTRY(glyphs)
 KORVEX_FUZZ_ENTRY(journal)
 KORVEX_FUZZ_ENTRY(replay)
 KORVEX_FUZZ_ENTRY(report)
@@ -46,7 +47,8 @@ TEST_P(FuzzCorpus, EverySeedAndRegressionRunsClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus,
-                         ::testing::Values(Target{"engine", korvexFuzz_engine}, Target{"journal", korvexFuzz_journal},
+                         ::testing::Values(Target{"engine", korvexFuzz_engine}, Target{"glyphs", korvexFuzz_glyphs},
+                                           Target{"journal", korvexFuzz_journal},
                                            Target{"replay", korvexFuzz_replay},
                                            Target{"report", korvexFuzz_report},
                                            Target{"statd_routes", korvexFuzz_statd_routes},

@@ -236,6 +236,16 @@ TEST(GlyphBook, ADeclinedReadingSaysWhy) {
       {"seven on black",
        testing::draw({.font = kSans, .size = 24, .number = 7, .background = testing::kBlack}),
        "background is black"},
+      {"too small a box", plain(7, 30, testing::kRed), "8x8 to 400x200"},
+      {"too wide a box", plain(401, 30, testing::kRed), "8x8 to 400x200"},
+      {"too tall a box", plain(60, 201, testing::kRed), "8x8 to 400x200"},
+      {"pixels missing",
+       [] {
+         RgbImage b = plain(60, 38, testing::kRed);
+         b.rgb.resize(b.rgb.size() - 3);
+         return b;
+       }(),
+       "8x8 to 400x200"},
       {"unlearned number", testing::draw(drawingOf(4, kSans, 24, testing::kWhite)), "no glyph"},
   };
   for (const Case& c : cases) {
@@ -243,6 +253,44 @@ TEST(GlyphBook, ADeclinedReadingSaysWhy) {
     const Reading d = book.read(c.box);
     EXPECT_FALSE(d.number.has_value());
     EXPECT_NE(d.why.find(c.says), std::string::npos) << d.why;
+  }
+}
+
+// The rule's two tests on the scores, with a book of two numbers alike in small bold digits (a
+// right reading of 16 leads 18 by about 0.05 there).
+TEST(GlyphBook, TheRuleTakesTheBestNumberOnlyAboveTheThresholdAndClearOfTheNext) {
+  GlyphBook book;
+  for (int n : {16, 18})
+    ASSERT_TRUE(book.learn(n, testing::draw(drawingOf(n, kSansBold, 14, testing::kWhite))));
+  Drawing d = drawingOf(16, kSansBold, 14, testing::kWhite);
+  d.dx = 2;
+  d.noiseSeed = 3;
+  const RgbImage sixteen = testing::draw(d);
+  const Reading plain = book.read(sixteen);
+  ASSERT_EQ(plain.number, 16) << plain.why;
+  ASSERT_EQ(plain.bestNumber, 16);
+  const double lead = plain.best - plain.runnerUp;
+  ASSERT_GT(lead, 0);
+  struct Case {
+    const char* what;
+    ReadRule rule;
+    bool read;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"threshold just below the score", {plain.best - 0.001, 0}, true, ""},
+      {"threshold just above the score", {plain.best + 0.001, 0}, false, "below"},
+      {"margin just below the lead", {0, lead - 0.001}, true, ""},
+      {"margin just above the lead", {0, lead + 0.001}, false, "too close to another number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Reading r = book.read(sixteen, c.rule);
+    EXPECT_EQ(r.bestNumber, 16);
+    EXPECT_DOUBLE_EQ(r.best, plain.best);
+    EXPECT_DOUBLE_EQ(r.runnerUp, plain.runnerUp);
+    EXPECT_EQ(r.number.has_value(), c.read) << r.why;
+    EXPECT_NE(r.why.find(c.says), std::string::npos) << r.why;
   }
 }
 

@@ -17,6 +17,7 @@ namespace {
 constexpr int kMinBoxSide = 8;
 constexpr int kMaxBoxWidth = 400;
 constexpr int kMaxBoxHeight = 200;
+constexpr int kFailedCapturesToStop = 5;  // half a second of copies in a row
 
 // The prompt pictures of the box's two corners, and the cursor shown after each capture.
 const std::string kBoxCornerPicture[2] = {"ReadBox:0", "ReadBox:1"};
@@ -113,10 +114,13 @@ void TForm1::startWatching() {
   glyphs_ = glyphStore_.load(reg_OCR, resultBox->width, resultBox->height, problems);
   for (const std::string& problem : problems) tell(problem);
   watcher_.reset();
+  failedCaptures_ = 0;
   waitingResults_.clear();
   toLearn_.reset();
   rt_.loop.timer("TimerRead").setEnabled(true);
   ShowMessageAds(std::string(session::kReadingOn));
+  tell("reading results from the screen: the box of " + sizeText(*resultBox) + " at " + std::to_string(resultBox->x) +
+       ", " + std::to_string(resultBox->y) + ", " + std::to_string(glyphs_.glyphCount()) + " glyphs known");
 }
 
 void TForm1::stopReading(const std::string& why) {
@@ -141,9 +145,11 @@ void TForm1::TimerReadTimer() {
   platform::RgbImage frame;
   std::string why;
   if (!screen_->capture(*resultBox, frame, why)) {
-    stopReading(why);
+    // One failed copy can be a moment of a redraw; a screen that stays unreadable turns reading off.
+    if (++failedCaptures_ >= kFailedCapturesToStop) stopReading(why);
     return;
   }
+  failedCaptures_ = 0;
   if (auto settled = watcher_.sample(frame)) waitingResults_.push_back(std::move(*settled));
   // Results wait while a placement, a calibration, a calculation or an unlearned result is under
   // way, and are taken in order once it has ended.
@@ -155,6 +161,9 @@ void TForm1::TimerReadTimer() {
 }
 
 void TForm1::takeResult(const platform::RgbImage& picture) {
+  // A result always stands on one colour; a box without one (most of its border not of one colour)
+  // shows an animation that stood still for a moment, and is no result to read or ask for.
+  if (!reading::inkOf(picture)) return;
   const reading::Reading r = glyphs_.read(picture);
   if (r.number) {
     enterReadResult(*r.number);

@@ -284,6 +284,7 @@ class TForm1 {
   std::deque<platform::RgbImage> waitingResults_;  // settled while the program could not take them
   std::optional<platform::RgbImage> toLearn_;       // the picture the player's next number click teaches
   bool enteringReadResult_ = false;                 // plnClick runs for a read result, not the player
+  int failedCaptures_ = 0;                          // copies of the box that failed in a row
   bool readResultsAtStart_ = false;
 };
 

@@ -299,7 +299,12 @@ TEST_F(ReadingFixture, AResultThatSettlesWhileTheProgramIsBusyIsEnteredAfterward
 TEST_F(ReadingFixture, AScreenThatCannotBeReadTurnsReadingOffWithItsReason) {
   calibrate();
   screen->failure = "the copy came back all black";
-  rt.loop.advance(500ms);
+  rt.loop.advance(300ms);  // a failed copy or two: a moment of a redraw
+  EXPECT_TRUE(form.readResults);
+  screen->failure.clear();
+  rt.loop.advance(300ms);
+  screen->failure = "the copy came back all black";
+  rt.loop.advance(600ms);  // five in a row
   EXPECT_FALSE(form.readResults);
   EXPECT_FALSE(rt.loop.timer("TimerRead").enabled());
   EXPECT_EQ(form.messageLine(), "Reading results is off: the copy came back all black");

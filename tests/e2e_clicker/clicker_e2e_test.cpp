@@ -101,6 +101,8 @@ class ClickerEndToEnd : public ::testing::Test {
     dir_ = std::string(KORVEX_E2E_CLICKER_DIR) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     mkdir(dir_.c_str(), 0755);
     std::remove(targetLog().c_str());
+    // Korvex's folders of an earlier run (its journals, the glyphs it learned) go: each run starts new.
+    std::filesystem::remove_all(korvexLog() + ".xdg");
     // Korvex keeps its views closed until its statistics server has answered the version check at
     // start: the test runs one of its own on a free port.
     statd_ = std::make_unique<StatdServer>(KORVEX_STATD_BIN, dir_);
@@ -184,6 +186,14 @@ class ClickerEndToEnd : public ::testing::Test {
         std::to_string(y) + " mousedown 1 sleep " + seconds(hold) + " mouseup 1");
     if (twinToo) twin_.click(p.x, p.y);
     settle();
+  }
+  // A click at `object` in Korvex alone, held 150 ms, without waiting for what it starts.
+  void clickOnly(const std::string& object) {
+    const scene::Vec2 p = twin_.windowPointOf(object, 0, 0);
+    ASSERT_EQ(twin_.hitTest(p.x, p.y), object) << "the point chosen for " << object << " reaches something else";
+    const float scale = static_cast<float>(korvex_.width) / 600.0f;
+    run("xdotool mousemove --window " + std::to_string(korvex_.id) + " " + std::to_string(std::lround(p.x * scale)) +
+        " " + std::to_string(std::lround(p.y * scale)) + " mousedown 1 sleep 0.15 mouseup 1");
   }
   static std::string seconds(std::chrono::milliseconds t) { return std::to_string(static_cast<double>(t.count()) / 1000); }
 
@@ -498,9 +508,9 @@ TEST_F(ClickerEndToEnd, ReadingOnItLearnsEachNumberOnceThenEntersTheResultsItsel
     showNext(n);
     ASSERT_TRUE(waitFor([&] { return resultsAskedFor() > asked; }, 30s))
         << "Korvex did not ask for " << n << "; its log: " << contents(korvexLog());
-    std::this_thread::sleep_for(1200ms);  // the table slides in as it asks
+    std::this_thread::sleep_for(1000ms);  // the table slides in as it asks
     if (n == order.front()) shot("2-asked");
-    click("pln" + std::to_string(n), /*twinToo=*/false);
+    clickOnly("pln" + std::to_string(n));
     ASSERT_TRUE(waitFor([&] { return journalSpins().size() == shown.size(); }, 30s))
         << "the click on " << n << " was not entered";
   }

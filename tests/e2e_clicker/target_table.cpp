@@ -4,12 +4,13 @@
 // coordinates, SDL's event time stamp) and flushed at once.
 //
 // With a RESULTS file it also shows spin results as a client does: each number appended to that file
-// (one a line) is announced by random numbers flickering in the result display every 30 ms for
-// 600 ms, a blank display for 200 ms, then the number itself until the next one.
+// (one a line) is announced by an animation in the result display (blocks of random colours, new
+// every 30 ms, for 600 ms), a blank display for 200 ms, then the number itself until the next one.
 //
 // Usage: korvex_e2e_target LOG_FILE X Y [RESULTS]   (X Y: the window's requested screen position)
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -54,6 +55,21 @@ void drawDigit(SDL_Renderer* r, int d, int left, int top) {
   for (int k = 0; k < 7; ++k) {
     if (s & (1 << k)) SDL_RenderFillRect(r, &bars[k]);
   }
+}
+
+// An animation frame: 10 × 10 px blocks of random colours over the whole display.
+void drawAnimation(SDL_Renderer* r, std::mt19937& rng) {
+  const Rect& box = layout::kResult;
+  std::uniform_int_distribution<int> channel(0, 255);
+  for (int y = box.top; y < box.bottom; y += 10) {
+    for (int x = box.left; x < box.right; x += 10) {
+      SDL_SetRenderDrawColor(r, static_cast<Uint8>(channel(rng)), static_cast<Uint8>(channel(rng)),
+                             static_cast<Uint8>(channel(rng)), 255);
+      const SDL_Rect block{x, y, std::min(10, box.right - x), std::min(10, box.bottom - y)};
+      SDL_RenderFillRect(r, &block);
+    }
+  }
+  SDL_RenderPresent(r);
 }
 
 void drawResult(SDL_Renderer* r, int shown) {
@@ -161,13 +177,13 @@ int main(int argc, char** argv) {
     }
     if (phase == Phase::Flicker) {
       if (now - phaseStart < 600) {
-        shown = std::uniform_int_distribution<int>(0, 36)(rng);
+        drawAnimation(renderer, rng);
       } else {
         phase = Phase::Blank;
         phaseStart = now;
         shown = kBlank;
+        draw(renderer, shown);
       }
-      draw(renderer, shown);
     } else if (phase == Phase::Blank && now - phaseStart >= 200) {
       phase = Phase::Still;
       shown = queue.front();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/screen_checks.h"
+#include "platform/screen_refusals.h"
 
 namespace korvex::platform {
 
@@ -13,7 +13,7 @@ bool FakeScreen::capture(ScreenRect rect, RgbImage& out, std::string& whyNot) {
     whyNot = failReason_;
     return false;
   }
-  if (std::string outside = screen_checks::outsideBounds(rect, {0, 0, screen_.width, screen_.height});
+  if (std::string outside = screen_refusals::outsideBounds(rect, {0, 0, screen_.width, screen_.height});
       !outside.empty()) {
     whyNot = std::move(outside);
     return false;
@@ -24,8 +24,8 @@ bool FakeScreen::capture(ScreenRect rect, RgbImage& out, std::string& whyNot) {
     const auto from = screen_.rgb.begin() + static_cast<std::ptrdiff_t>(screen_.offset(rect.x, rect.y + y));
     std::copy(from, from + rowBytes, copy.rgb.begin() + static_cast<std::ptrdiff_t>(copy.offset(0, y)));
   }
-  if (screen_checks::allBlack(copy)) {
-    whyNot = screen_checks::allBlackReason();
+  if (screen_refusals::allBlack(copy)) {
+    whyNot = screen_refusals::allBlackReason();
     return false;
   }
   out = std::move(copy);

@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "platform/screen.h"
-#include "platform/screen_checks.h"
+#include "platform/screen_refusals.h"
 
 namespace korvex::platform {
 
@@ -52,7 +52,7 @@ class Win32Screen final : public ScreenPort {
   bool capture(ScreenRect rect, RgbImage& out, std::string& whyNot) override {
     const ScreenRect bounds{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                             GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    if (std::string outside = screen_checks::outsideBounds(rect, bounds); !outside.empty()) {
+    if (std::string outside = screen_refusals::outsideBounds(rect, bounds); !outside.empty()) {
       whyNot = std::move(outside);
       return false;
     }
@@ -94,8 +94,8 @@ class Win32Screen final : public ScreenPort {
       copy.rgb[i * 3 + 1] = bgrx[i * 4 + 1];
       copy.rgb[i * 3 + 2] = bgrx[i * 4];
     }
-    if (screen_checks::allBlack(copy)) {
-      whyNot = screen_checks::allBlackReason();
+    if (screen_refusals::allBlack(copy)) {
+      whyNot = screen_refusals::allBlackReason();
       return false;
     }
     out = std::move(copy);

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "platform/screen.h"
-#include "platform/screen_checks.h"
+#include "platform/screen_refusals.h"
 #include "platform/screen_x11_pixels.h"
 #include "platform/x11_error_trap.h"
 
@@ -78,7 +78,7 @@ class X11Screen final : public ScreenPort {
       return false;
     }
     const ScreenRect bounds{0, 0, static_cast<int>(width), static_cast<int>(height)};
-    if (std::string outside = screen_checks::outsideBounds(rect, bounds); !outside.empty()) {
+    if (std::string outside = screen_refusals::outsideBounds(rect, bounds); !outside.empty()) {
       whyNot = std::move(outside);
       return false;
     }
@@ -97,8 +97,8 @@ class X11Screen final : public ScreenPort {
       whyNot = "the screen's colours are not true colour (depth " + std::to_string(imageDepth) + ")";
       return false;
     }
-    if (screen_checks::allBlack(*rgb)) {
-      whyNot = screen_checks::allBlackReason();
+    if (screen_refusals::allBlack(*rgb)) {
+      whyNot = screen_refusals::allBlackReason();
       return false;
     }
     out = std::move(*rgb);

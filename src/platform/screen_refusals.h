@@ -8,7 +8,7 @@
 #include "platform/rgb_image.h"
 #include "platform/screen.h"
 
-namespace korvex::platform::screen_checks {
+namespace korvex::platform::screen_refusals {
 
 // Empty when `rect` lies wholly inside `bounds` (the whole screen); otherwise why it cannot be
 // copied, as a phrase for the message line.
@@ -42,4 +42,4 @@ inline const char* allBlackReason() {
          "compositors and Wayland sessions do)";
 }
 
-}  // namespace korvex::platform::screen_checks
+}  // namespace korvex::platform::screen_refusals

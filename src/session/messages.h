@@ -20,7 +20,7 @@ inline constexpr std::string_view kNoMouse = "Clicker unavailable: no access to 
 inline constexpr std::string_view kReadingOn = "\xF0\x9F\x91\x81 Reading results from the screen";  // "👁"
 inline constexpr std::string_view kReadingNeedsCalibration =
     "Read results is on: click the logo KX to calibrate the clicker";
-inline constexpr std::string_view kReadingLearn = "New result: click it on the table, Korvex learns its picture";
+inline constexpr std::string_view kReadingLearn = "Click the new result on the table to teach it";
 inline std::string readingOffMessage(const std::string& why) { return "Reading results is off: " + why; }
 inline std::string resultBoxRefusedMessage(const std::string& why) {
   return "The result box " + why + ": click its corners again";

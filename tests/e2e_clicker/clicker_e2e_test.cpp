@@ -547,6 +547,24 @@ TEST_F(ClickerEndToEnd, ReadingOnItLearnsEachNumberOnceThenEntersTheResultsItsel
     }
   }
   EXPECT_GT(cellPresses, 0) << "some advice was placed";
+
+  // Idle with reading on (the box copied every 100 ms), reported, not asserted: CPU over 10 s.
+  auto cpuTicks = [&] {
+    std::ifstream stat("/proc/" + std::to_string(korvexProgram_->pid()) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int k = 3; k <= 15 && fields >> field; ++k) {
+      if (k == 14 || k == 15) ticks += std::stol(field);
+    }
+    return ticks;
+  };
+  const long before = cpuTicks();
+  std::this_thread::sleep_for(10s);
+  const double percent = static_cast<double>(cpuTicks() - before) * 100.0 / static_cast<double>(sysconf(_SC_CLK_TCK)) / 10.0;
+  std::printf("idle with reading on: %.1f %% of one core\n", percent);
+  RecordProperty("idle_cpu_percent_reading_on", std::to_string(percent));
   closeKorvexAndExpectItGone();
   EXPECT_EQ(targetProgram_->stop(), 0) << contents(dir_ + "/target.log");
 }

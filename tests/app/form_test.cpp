@@ -285,7 +285,8 @@ TEST_F(FormFixture, DashboardPagesSwitchesAndDebugMode) {
   EXPECT_FALSE(obj("btnRight").visible);
   EXPECT_TRUE(obj("btnLeft").visible);
   EXPECT_FALSE(obj("plnMod9").visible);
-  EXPECT_FALSE(obj("plnMod10").visible);
+  EXPECT_TRUE(obj("plnMod10").visible) << "the Read results switch, beside Expert and debug";
+  EXPECT_EQ(obj("plnMod10title").material, "matReadOff");
   EXPECT_EQ(obj("plnMod11title").material, "matExpOff");
   click("plnMod12title");
   EXPECT_TRUE(form.debugmode);

@@ -5,7 +5,8 @@
 #                                       packages and the fonts the texts are drawn with
 #   bash scripts/install-deps.sh test   all of that and what the tests need: GoogleTest and Google
 #                                       Benchmark, Xvfb and the X tools, clang for the fuzzers and
-#                                       ThreadSanitizer, the package tools, MinGW-w64 and Wine
+#                                       ThreadSanitizer, the package tools, MinGW-w64 and Wine,
+#                                       the more fonts the result reader's tests draw numbers in
 #                                       (the default)
 set -euo pipefail
 
@@ -24,6 +25,7 @@ test_packages=(
   librsvg2-bin dpkg-dev file lintian jq
   clang-14 libclang-rt-14-dev libclang-common-14-dev iproute2
   wine wine64 fonts-wine python3
+  fonts-dejavu-extra
 )
 
 case "${1:-test}" in

@@ -27,6 +27,13 @@ bool overlaps(const platform::ScreenRect& a, const platform::ScreenRect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
+// The message line has room for two short lines: a reason without the explanation in brackets
+// that standard error gets in full.
+std::string shortReason(const std::string& why) {
+  const std::size_t bracket = why.find(" (");
+  return bracket == std::string::npos ? why : why.substr(0, bracket);
+}
+
 std::string sizeText(const platform::ScreenRect& r) {
   return std::to_string(r.width) + " \xC3\x97 " + std::to_string(r.height) + " px";  // "×"
 }
@@ -103,7 +110,7 @@ bool TForm1::captureResultBox(int p) {
       resultBox = box;
       return true;
     }
-    ShowMessageAds(session::resultBoxRefusedMessage(refused));
+    ShowMessageAds(session::resultBoxRefusedMessage(shortReason(refused)));
     tell("the result box " + refused + "; asked again");
   }
 }
@@ -129,7 +136,7 @@ void TForm1::stopReading(const std::string& why) {
   rt_.loop.timer("TimerRead").setEnabled(false);
   waitingResults_.clear();
   toLearn_.reset();
-  ShowMessageAds(session::readingOffMessage(why));
+  ShowMessageAds(session::readingOffMessage(shortReason(why)));
   if (wasOn || why != "switched off") tell(session::readingOffMessage(why));
   if (botMainMenu == 4) mkAtomsTablePage();
 }

@@ -22,6 +22,7 @@ inline constexpr std::string_view kReadingNeedsCalibration =
     "Read results is on: click the logo KX to calibrate the clicker";
 inline constexpr std::string_view kReadingLearn = "Click the new result on the table to teach it";
 inline std::string readingOffMessage(const std::string& why) { return "Reading results is off: " + why; }
+// `why` completes "The result box …": "is too small", "overlaps Korvex's own window".
 inline std::string resultBoxRefusedMessage(const std::string& why) {
   return "The result box " + why + ": click its corners again";
 }

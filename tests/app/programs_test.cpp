@@ -187,6 +187,8 @@ TEST(KorvexCommandLine, ParsesEveryOption) {
       {{"--spins", "list.txt"}, {.spinsFile = "list.txt"}},
       {{"-h"}, {.help = true}},
       {{"-V"}, {.version = true}},
+      {{"--read-results"}, {.readResults = true}},
+      {{"--forget-glyphs"}, {.forgetGlyphs = true}},
   };
   for (const auto& c : cases) {
     const auto p = parseKorvexCommandLine(c.args);
@@ -199,7 +201,29 @@ TEST(KorvexCommandLine, ParsesEveryOption) {
     EXPECT_EQ(o.resume, c.expected.resume);
     EXPECT_EQ(o.resumeFile, c.expected.resumeFile);
     EXPECT_EQ(o.spinsFile, c.expected.spinsFile);
+    EXPECT_EQ(o.readResults, c.expected.readResults);
+    EXPECT_EQ(o.forgetGlyphs, c.expected.forgetGlyphs);
   }
+}
+
+// --forget-glyphs removes the learned pictures of numbers (and only them) from the user's data
+// folder, says how many, and needs no display.
+TEST(Programs, KorvexForgetsTheLearnedGlyphs) {
+  TempDir home;
+  const fs::path glyphs = home.path / "data" / "korvex" / "glyphs";
+  fs::create_directories(glyphs);
+  std::ofstream(glyphs / "p1-80x54.glyphs") << "x";
+  std::ofstream(glyphs / "p3-120x60.glyphs") << "x";
+  std::ofstream(glyphs / "notes.txt") << "the player's own file";
+  const Ran r = run(KORVEX_BIN, {"--forget-glyphs"}, home.path);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("removed 2 files of learned glyphs"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(glyphs / "p1-80x54.glyphs"));
+  EXPECT_FALSE(fs::exists(glyphs / "p3-120x60.glyphs"));
+  EXPECT_TRUE(fs::exists(glyphs / "notes.txt"));
+  const Ran again = run(KORVEX_BIN, {"--forget-glyphs"}, home.path);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("removed 0 files"), std::string::npos) << again.out;
 }
 
 TEST(KorvexCommandLine, RefusesWhatItCannotDo) {

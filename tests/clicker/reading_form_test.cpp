@@ -177,13 +177,10 @@ TEST_F(ReadingFixture, ACalibrationWithReadingOnEndsWithTheResultBoxAndRefusesAB
              {TAds{700, 100}, TAds{1200, 130}},  // 501 wide
              {TAds{990, 20}, TAds{1040, 60}},    // over Korvex's window
              {kBoxBottomRight, kBoxTopLeft}});   // corners in either order
-  EXPECT_EQ(
-      refusals,
-      (std::vector<std::string>{
-          "The result box is too small (4 \xC3\x97 4 px, at least 8 \xC3\x97 8): click its corners again",
-          "The result box is too large (501 \xC3\x97 31 px, at most 400 \xC3\x97 200): click its corners "
-          "again",
-          "The result box overlaps Korvex's own window: click its corners again"}));
+  EXPECT_EQ(refusals, (std::vector<std::string>{
+                          "The result box is too small: click its corners again",
+                          "The result box is too large: click its corners again",
+                          "The result box overlaps Korvex's own window: click its corners again"}));
   ASSERT_TRUE(form.resultBox.has_value());
   EXPECT_EQ(*form.resultBox, (ScreenRect{700, 100, 60, 36}));
   ASSERT_EQ(prompts.size(), 18u + 8u);

@@ -290,7 +290,14 @@ INSTANTIATE_TEST_SUITE_P(
                       std::string(session::kNoMouse), std::string(session::kNewGame),
                       std::string(session::kExpertReview),
                       session::adviceMessage(998, true, 12345, "\xE2\x9D\xA4\xEF\xB8\x8F"),  // "❤️"
-                      session::adviceMessage(998, false, 0, "\xE2\x98\xA0 ")));              // "☠ "
+                      session::adviceMessage(998, false, 0, "\xE2\x98\xA0 "),                // "☠ "
+                      std::string(session::kReadingOn), std::string(session::kReadingNeedsCalibration),
+                      std::string(session::kReadingLearn),
+                      session::readingOffMessage("the copy came back all black"),
+                      session::readingOffMessage("cannot open the X display :0"),
+                      session::readingOffMessage("the X server refused the copy: BadMatch"),
+                      session::resultBoxRefusedMessage("is too large"),
+                      session::resultBoxRefusedMessage("overlaps Korvex's own window")));
 
 }  // namespace
 }  // namespace korvex::render

@@ -89,7 +89,7 @@ ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L 'engine|report|sta
 unset TSAN_OPTIONS
 stage_done "TSan tests"
 
-for target in engine journal replay report statd_routes statd_socket; do
+for target in engine glyphs journal replay report statd_routes statd_socket; do
   bash bench/fuzz.sh "$target" "${KORVEX_FUZZ_SECONDS:-12}" build-fuzz
 done
 stage_done "fuzz build and runs"

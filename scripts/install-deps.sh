@@ -14,7 +14,7 @@ run_packages=(
   build-essential cmake pkg-config
   nlohmann-json3-dev
   libx11-dev libxtst-dev
-  libcurl4-openssl-dev libsqlite3-dev
+  libcurl4-openssl-dev libsqlite3-dev libmicrohttpd-dev libpq-dev
   libsdl2-dev libepoxy-dev
   libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
 )
@@ -26,6 +26,7 @@ test_packages=(
   clang-14 libclang-rt-14-dev libclang-common-14-dev iproute2
   wine wine64 fonts-wine python3
   fonts-dejavu-extra
+  postgresql
 )
 
 case "${1:-test}" in

@@ -3,8 +3,9 @@
 # Debian 12's source packages with the MinGW-w64 posix-thread toolchain: zlib (Debian's MinGW
 # build, copied in), libpng, Expat, FreeType, fontconfig, pixman, cairo (win32 surface, FreeType
 # and fontconfig fonts), SDL2, libepoxy, pcre2, libffi, libintl (gettext's), GLib, FriBidi,
-# HarfBuzz, Pango (win32 and fontconfig backends), curl (Schannel) and SQLite, all as static
-# libraries, so that the Windows programs need no DLL of them.
+# HarfBuzz, Pango (win32 and fontconfig backends), curl (Schannel), SQLite and GNU libmicrohttpd
+# (korvex-statd's HTTP server), all as static libraries, so that the Windows programs need no DLL
+# of them.
 #
 # The prefix is ${XDG_CACHE_HOME:-~/.cache}/korvex/windows-deps/<key>, the key a hash of this
 # script and the two cross files (cmake/toolchain-mingw64.cmake, meson-cross-mingw64.txt): a
@@ -394,8 +395,22 @@ Cflags: -I\${includedir}
 EOF
 }
 
+build_libmicrohttpd() {
+  # The library alone, plain HTTP (korvex-statd leaves TLS to a proxy in front of it): no
+  # GnuTLS, examples, documentation or tests. Windows' own threads and sockets.
+  fetch libmicrohttpd
+  keep_generated_autotools_files
+  "${nice[@]}" ./configure "${configure_args[@]}" --disable-https --without-gnutls --disable-doc \
+    --disable-examples --disable-curl --disable-dauth --disable-bauth --disable-httpupgrade \
+    --disable-postprocessor --with-threads=w32
+  "${nice[@]}" make -j "$jobs" -C src/microhttpd
+  make -C src/microhttpd install
+  make -C src/include install
+  make install-pkgconfigDATA
+}
+
 libraries=(zlib libpng expat freetype fontconfig pixman cairo sdl2 libepoxy pcre2 libffi gettext glib fribidi harfbuzz pango
-  curl sqlite3)
+  curl sqlite3 libmicrohttpd)
 
 # --- Run ---------------------------------------------------------------------------------------
 

@@ -73,6 +73,7 @@ licences=(
   "freetype:libfreetype6" "fontconfig:libfontconfig1" "pixman:libpixman-1-0"
   "cairo:libcairo2" "pcre2:libpcre2-8-0" "libffi:libffi8" "libintl:gettext-base" "glib:libglib2.0-0"
   "fribidi:libfribidi0" "harfbuzz:libharfbuzz0b" "pango:libpango-1.0-0" "curl:libcurl4" "sqlite:libsqlite3-0"
+  "libmicrohttpd:libmicrohttpd12"
   "gcc-runtime:gcc-mingw-w64-base" "mingw-w64-runtime:mingw-w64-common"
   "font-dejavu:fonts-dejavu-core" "font-symbola:fonts-symbola"
 )
@@ -82,6 +83,19 @@ for entry in "${licences[@]}"; do
   [ -f "$file" ] || { say "FAILED: no licence for $name ($file is missing)"; exit 1; }
   cp "$file" "$folder/licences/$name.txt"
 done
+
+# korvex-statd.exe holds libmicrohttpd linked in statically: where its source is, and the terms.
+microhttpd_version=$(dpkg-query -W -f='${Version}' libmicrohttpd12)
+cat >> "$folder/licences/libmicrohttpd.txt" <<EOF
+
+korvex-statd.exe contains GNU libmicrohttpd, linked statically, built unchanged from Debian 12's
+source package libmicrohttpd $microhttpd_version (Debian's patches applied): "apt-get source
+libmicrohttpd=$microhttpd_version" on Debian 12, or https://ftp.gnu.org/gnu/libmicrohttpd/ for
+upstream's release. This release's files carry the GNU Lesser General Public License 2.1 or later
+and no other licence, so the zip takes those terms. To relink korvex-statd.exe with a changed
+libmicrohttpd, as section 6 of that licence allows, build the library from its source and run
+scripts/windows/build.sh of Korvex's source with it.
+EOF
 
 sed 's/$/\r/' "$here/README-windows.txt" > "$folder/README.txt"
 

@@ -8,6 +8,7 @@
 // is abandoned and records nothing more.
 #include <chrono>
 
+#include "app/layout.h"
 #include "app/tform1.h"
 #include "session/messages.h"
 
@@ -17,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kCalibrationPause = 500ms;  // between wiping the panel and drawing the coordinates
-const std::string kClickCursor = "ItemKX:1";
+const std::string kClickCursor(kClickCursorPicture);
 const std::string kSwitchedOffBadge = "ItemKX:0";
 
 std::string picture(std::string_view item, int index) { return std::string(item) + ":" + std::to_string(index); }

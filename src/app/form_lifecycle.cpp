@@ -64,7 +64,7 @@ void TForm1::wireHandlers() {
   obj("btnAdd").onClick = [this] { btnAddClick(); };
   obj("btnAngry").onClick = [this] { btnAngryClick(); };
   for (int v : {2, 4, 10}) obj("btnSW" + std::to_string(v)).onClick = [this, v] { btnSWClick(v); };
-  obj("btnSpins").onClick = [this] { userTab_ = 1; btnSpinsClick(); userTab_ = 0; };
+  obj("btnSpins").onClick = [this] { clickSpinsTab(); };
   // Another view than the table means the player does not answer an unread result: nothing is learned.
   obj("btnBets").onClick = [this] { forgetPendingResult(); userTab_ = 2; btnBetsClick(); userTab_ = 0; };
   obj("btnBankroll").onClick = [this] { forgetPendingResult(); userTab_ = 3; btnBankrollClick(); userTab_ = 0; };
@@ -81,6 +81,12 @@ void TForm1::wireHandlers() {
 void TForm1::animate(std::string_view name, std::string_view path, float stop, double seconds,
                      std::function<void()> onFinish) {
   rt_.animate(name, path, stop, seconds, std::move(onFinish));
+}
+
+void TForm1::clickSpinsTab() {
+  userTab_ = 1;
+  btnSpinsClick();
+  userTab_ = 0;
 }
 
 const std::string& TForm1::messageLine() const { return obj("txtModuler").text; }

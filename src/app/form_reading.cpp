@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "app/layout.h"
 #include "app/tform1.h"
 #include "session/messages.h"
 
@@ -21,7 +22,7 @@ constexpr int kFailedCapturesToStop = 5;  // half a second of copies in a row
 
 // The prompt pictures of the box's two corners, and the cursor shown after each capture.
 const std::string kBoxCornerPicture[2] = {"ReadBox:0", "ReadBox:1"};
-const std::string kCursorPicture = "ItemKX:1";
+const std::string kCursorPicture(kClickCursorPicture);
 
 bool overlaps(const platform::ScreenRect& a, const platform::ScreenRect& b) {
   return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
@@ -178,11 +179,7 @@ void TForm1::takeResult(const platform::RgbImage& picture) {
   }
   // Not sure: the player clicks the result on the table, which enters it and teaches its picture.
   toLearn_ = picture;
-  if (botMainMenu != 1) {
-    userTab_ = 1;
-    btnSpinsClick();
-    userTab_ = 0;
-  }
+  if (botMainMenu != 1) clickSpinsTab();
   ShowMessageAds(std::string(session::kReadingLearn));
   tell("a new result was not read (" + r.why + "); it waits for a click on the table");
 }
@@ -190,11 +187,7 @@ void TForm1::takeResult(const platform::RgbImage& picture) {
 void TForm1::enterReadResult(int n) {
   enteringReadResult_ = true;
   // Exactly the player's own way in: the spins tab when another view shows, then the number's cell.
-  if (botMainMenu != 1) {
-    userTab_ = 1;
-    btnSpinsClick();
-    userTab_ = 0;
-  }
+  if (botMainMenu != 1) clickSpinsTab();
   if (botMainMenu == 1) plnClick(n);
   enteringReadResult_ = false;
 }

@@ -12,6 +12,8 @@ namespace korvex::app {
 // The image id of the picture KXP_logo starts with (the art stores it under this id). The clicker
 // replaces it by a casino's badge or by the switched-off badge ItemKX:0.
 inline constexpr std::string_view kLogoStartPicture = "KXP_logo";
+// The image id of the click cursor the clicker's prompt shows after each captured click.
+inline constexpr std::string_view kClickCursorPicture = "ItemKX:1";
 
 // Builds every object of the main window into `scene`, in its start state; the textures at the
 // scene's artDensity.

@@ -231,6 +231,7 @@ class TForm1 {
   std::shared_ptr<SessionJournal> journal_;
   std::optional<SessionInputs> resume_;
   int userTab_ = 0;  // the view whose tab the user clicked, until its gate is passed
+  void clickSpinsTab();  // the spins tab as the player's click runs it (journaled as theirs)
 
   // Clicker.
   void startProfile(int p);

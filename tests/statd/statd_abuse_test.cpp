@@ -116,8 +116,9 @@ TEST_F(RawServer, RequestsOnOneConnectionAreEachAnsweredInTurn) {
   const std::string two = post(report("Keep1", "a")) + post(report("Keep1", "b"), "Connection: close\r\n");
   const std::string answer = exchange(port, two, false);
   EXPECT_EQ(occurrences(answer, "HTTP/1.1 200 OK"), 2u) << answer;
-  EXPECT_EQ(occurrences(answer, "Connection: keep-alive"), 1u) << answer;
+  // HTTP/1.1 keeps the connection unless an answer says "close": only the second one does.
   EXPECT_EQ(occurrences(answer, "Connection: close"), 1u) << answer;
+  EXPECT_GT(answer.find("Connection: close"), answer.find("HTTP/1.1 200 OK", 1)) << answer;
   EXPECT_EQ(server.store().count(), 2);
 }
 
@@ -130,7 +131,6 @@ TEST_F(RawServer, RequestsPastTheLimitsAreRefusedAndStoreNothing) {
     std::string request;
     const char* status;
   } cases[] = {
-      {"no request line", "\r\n\r\n", "400"},
       {"garbage", "hello there\r\n\r\n", "400"},
       {"HTTP/2", "GET /kx/sessions HTTP/2.0\r\n\r\n", "505"},
       {"request line too long", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n", "414"},
@@ -149,8 +149,10 @@ TEST_F(RawServer, RequestsPastTheLimitsAreRefusedAndStoreNothing) {
     EXPECT_NE(answer.find("Connection: close"), std::string::npos);
   }
   EXPECT_EQ(server.store().count(), 0);
-  // A request cut short ends with the connection and stores nothing either.
+  // A request cut short ends with the connection and stores nothing either; so do empty lines
+  // alone, which a server ignores before a request line.
   EXPECT_EQ(exchange(port, post(report("Cut1")).substr(0, 150), true), "");
+  EXPECT_EQ(exchange(port, "\r\n\r\n", true), "");
   EXPECT_EQ(server.store().count(), 0);
 }
 

@@ -172,8 +172,7 @@ StatServer::~StatServer() {
 http::Limits StatServer::limits() {
   http::Limits l;
   l.maxBody = kMaxBody;
-  l.readTimeout = std::chrono::seconds(10);
-  l.writeTimeout = std::chrono::seconds(10);
+  l.timeout = std::chrono::seconds(10);
   return l;
 }
 
@@ -226,18 +225,7 @@ void StatServer::routes() {
 }
 
 int StatServer::bind() {
-  errno = 0;
   port_ = http_->bind(options_.bind, options_.port);
-  if (port_ < 0) {
-    const int err = errno;
-    const std::string where = options_.port == 0 ? options_.bind : options_.bind + ":" + std::to_string(options_.port);
-    const std::string why = err == EADDRINUSE ? "another process already listens on port " +
-                                                    std::to_string(options_.port)
-                            : err != 0 ? std::strerror(err)
-                                       : "the address is not available";
-    port_ = 0;
-    throw std::runtime_error("cannot listen on " + where + ": " + why);
-  }
   return port_;
 }
 

@@ -1,6 +1,6 @@
 // korvex-statd's server: POST /kx/gr17tramniUTF.php checks and stores a session report and answers
 // with the current version string; GET /kx/sessions sums the stored reports up per session id.
-// The HTTP side is http::Server (an accept loop and worker threads); storage is ReportStore.
+// The HTTP side is http::Server (libmicrohttpd's thread pool); storage is ReportStore.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <variant>
 
-#include "http_server.h"
+#include "http_daemon.h"
 #include "report_store.h"
 
 namespace korvex::statd {

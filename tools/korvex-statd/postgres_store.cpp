@@ -195,6 +195,7 @@ PostgresStore::PostgresStore(const std::string& uri) : uri_(uri), description_(d
   PGconn* c = connect();
   try {
     migrate(c);
+    prepareStatements(c);
   } catch (...) {
     PQfinish(c);
     throw;
@@ -228,19 +229,22 @@ PGconn* PostgresStore::connect() {
     if (!set || PQresultStatus(set.get()) != PGRES_COMMAND_OK) {
       throw StoreUnavailable("database " + description_ + ": " + oneLine(PQerrorMessage(c)));
     }
-    for (const auto& [name, sql] : kStatements) {
-      Result r(PQprepare(c, name, sql, 0, nullptr));
-      if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
-        const std::string why = oneLine(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(c));
-        if (PQstatus(c) != CONNECTION_OK) throw StoreUnavailable("database " + description_ + ": " + why);
-        throw std::runtime_error("database: " + why);
-      }
-    }
   } catch (...) {
     PQfinish(c);
     throw;
   }
   return c;
+}
+
+void PostgresStore::prepareStatements(PGconn* c) {
+  for (const auto& [name, sql] : kStatements) {
+    Result r(PQprepare(c, name, sql, 0, nullptr));
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+      const std::string why = oneLine(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(c));
+      if (PQstatus(c) != CONNECTION_OK) throw StoreUnavailable("database " + description_ + ": " + why);
+      throw std::runtime_error("database: " + why);
+    }
+  }
 }
 
 // Brings the schema to kSchemaVersion in one transaction under an advisory lock, so that servers
@@ -311,9 +315,13 @@ PGconn* PostgresStore::acquire() {
   }
   ++open_;  // this one is being made: counted before, so the pool never grows past its size
   lock.unlock();
+  PGconn* c = nullptr;
   try {
-    return connect();
+    c = connect();
+    prepareStatements(c);
+    return c;
   } catch (...) {
+    PQfinish(c);
     lock.lock();
     --open_;
     freed_.notify_one();

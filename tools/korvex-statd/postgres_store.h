@@ -41,6 +41,7 @@ class PostgresStore final : public ReportStore {
   class Lease;
   PGconn* connect();
   void migrate(PGconn* c);
+  void prepareStatements(PGconn* c);
   PGconn* acquire();
   void release(PGconn* c, bool broken);
 

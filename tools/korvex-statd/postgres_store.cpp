@@ -90,17 +90,32 @@ bool unavailableState(const char* state) {
          s == "57014";
 }
 
-// A failed connection attempt that may succeed later (nobody listens, a time-out, the server
-// starting or stopping), as opposed to a refusal that will stay (a wrong password, no such
-// database or user).
-bool transientConnectFailure(PGconn* c, const std::string& message) {
-  if (PQconnectionNeedsPassword(c) != 0) return false;
-  if (message.find("FATAL") == std::string::npos) return true;  // the server never answered
-  for (const char* passing : {"starting up", "shutting down", "recovery mode", "too many clients",
-                              "not yet accepting", "remaining connection slots"}) {
-    if (message.find(passing) != std::string::npos) return true;
+// A failed connection attempt that will keep failing however often it is tried: the server
+// refused who we are or what we asked for (a password, no such database or user, no permission).
+// Anything else (nobody listens, a time-out, the server starting, stopping or full) may pass.
+bool lastingConnectFailure(PGconn* c, const std::string& message) {
+  if (PQconnectionNeedsPassword(c) != 0) return true;
+  for (const char* lasting : {"authentication failed", "no pg_hba.conf entry", "does not exist",
+                              "permission denied", "not permitted", "invalid"}) {
+    if (message.find(lasting) != std::string::npos) return true;
   }
   return false;
+}
+
+// Throws for a statement that failed: StoreUnavailable when the connection broke or the server
+// said it is going away or busy, std::runtime_error for anything else.
+[[noreturn]] void throwFailure(PGconn* c, const PGresult* r, const std::string& where) {
+  const std::string why = oneLine(r != nullptr ? PQresultErrorMessage(r) : PQerrorMessage(c));
+  if (PQstatus(c) != CONNECTION_OK ||
+      unavailableState(r != nullptr ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr)) {
+    throw StoreUnavailable(where + ": " + why);
+  }
+  throw std::runtime_error(where + ": " + why);
+}
+
+bool succeeded(const PGresult* r) {
+  const ExecStatusType status = r != nullptr ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
 std::int64_t toInt(const char* text) {
@@ -164,15 +179,13 @@ class PostgresStore::Lease {
   }
 
   void check(const Result& r) {
-    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
-    const std::string why = oneLine(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(c_));
-    if (PQstatus(c_) != CONNECTION_OK ||
-        unavailableState(r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr)) {
+    if (succeeded(r.get())) return;
+    try {
+      throwFailure(c_, r.get(), "database " + store_.description_);
+    } catch (const StoreUnavailable&) {
       broken_ = true;
-      throw StoreUnavailable("database " + store_.description_ + ": " + why);
+      throw;
     }
-    throw std::runtime_error("database: " + why);
   }
 
   PGconn* get() const { return c_; }
@@ -217,18 +230,20 @@ PGconn* PostgresStore::connect() {
   if (c == nullptr) throw std::runtime_error("database: out of memory");
   if (PQstatus(c) != CONNECTION_OK) {
     const std::string why = oneLine(PQerrorMessage(c));
-    const bool transient = transientConnectFailure(c, why);
+    const bool lasting = lastingConnectFailure(c, why);
     PQfinish(c);
     const std::string message = "cannot connect to the database " + description_ + ": " + why;
-    if (transient) throw StoreUnavailable(message);
-    throw std::runtime_error(message);
+    if (lasting) throw std::runtime_error(message);
+    throw StoreUnavailable(message);
   }
+  // libpq would print the server's notices ("already exists, skipping") on standard error, among
+  // the log lines: they say nothing the log needs.
+  PQsetNoticeProcessor(
+      c, [](void*, const char*) {}, nullptr);
   try {
     // No statement waits for ever (a lock, a server that stopped answering).
     Result set(PQexec(c, "SET statement_timeout = 10000"));
-    if (!set || PQresultStatus(set.get()) != PGRES_COMMAND_OK) {
-      throw StoreUnavailable("database " + description_ + ": " + oneLine(PQerrorMessage(c)));
-    }
+    if (!succeeded(set.get())) throwFailure(c, set.get(), "database " + description_);
   } catch (...) {
     PQfinish(c);
     throw;
@@ -239,11 +254,7 @@ PGconn* PostgresStore::connect() {
 void PostgresStore::prepareStatements(PGconn* c) {
   for (const auto& [name, sql] : kStatements) {
     Result r(PQprepare(c, name, sql, 0, nullptr));
-    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
-      const std::string why = oneLine(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(c));
-      if (PQstatus(c) != CONNECTION_OK) throw StoreUnavailable("database " + description_ + ": " + why);
-      throw std::runtime_error("database: " + why);
-    }
+    if (!succeeded(r.get())) throwFailure(c, r.get(), "database " + description_);
   }
 }
 
@@ -256,15 +267,7 @@ void PostgresStore::migrate(PGconn* c) {
     for (const std::string& p : params) values.push_back(p.c_str());
     Result r(
         PQexecParams(c, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
-    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-      const std::string why = oneLine(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(c));
-      if (PQstatus(c) != CONNECTION_OK ||
-          unavailableState(r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr)) {
-        throw StoreUnavailable("database " + description_ + ": " + why);
-      }
-      throw std::runtime_error("database " + description_ + ": " + why);
-    }
+    if (!succeeded(r.get())) throwFailure(c, r.get(), "database " + description_);
     return r;
   };
   exec("BEGIN");

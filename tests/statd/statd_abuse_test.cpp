@@ -235,9 +235,9 @@ TEST(StatdAbuse, AKillUnderALoadOf32ClientsLosesNoAcknowledgedReport) {
 
   std::string why;
   EXPECT_TRUE(integrityOk(db, why)) << why;
-  ReportStore store(db);
+  auto store = openReportStore(db);
   std::map<std::pair<std::string, std::string>, int> stored;
-  for (const auto& row : store.all()) ++stored[{row.id, row.debug}];
+  for (const auto& row : store->all()) ++stored[{row.id, row.debug}];
   for (const auto& [key, n] : stored) EXPECT_EQ(n, 1) << key.first << " " << key.second << " stored " << n << " times";
   std::size_t lost = 0;
   for (const auto& key : acknowledged) lost += stored.count(key) == 0 ? 1 : 0;

@@ -18,7 +18,7 @@
 namespace korvex::statd {
 namespace {
 
-std::string tempDb() {
+[[maybe_unused]] std::string tempDb() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string path =
       ::testing::TempDir() + "korvex_statd_" + info->name() + "_" + std::to_string(::getpid()) + ".db";

@@ -225,12 +225,13 @@ TEST_F(ServerTest, EveryReportOfEightConcurrentClientsIsStored) {
 TEST(StatdStore, ReopeningTheFileKeepsEveryReport) {
   const std::string db = tempDb();
   {
-    ReportStore store(db);
-    store.add({.received_at = "t", .cookie = "c", .id = "a", .stat = "", .graph = "0>", .debug = "", .ver = "v"});
+    auto store = openReportStore(db);
+    store->add(
+        {.received_at = "t", .cookie = "c", .id = "a", .stat = "", .graph = "0>", .debug = "", .ver = "v"});
   }
-  ReportStore again(db);
-  EXPECT_EQ(again.count(), 1);
-  EXPECT_THROW(ReportStore("/nonexistent-dir/x.db"), std::runtime_error);
+  auto again = openReportStore(db);
+  EXPECT_EQ(again->count(), 1);
+  EXPECT_THROW(openReportStore("/nonexistent-dir/x.db"), std::runtime_error);
 }
 
 // The UTC text of the database's received_at and of the log lines, against literal dates (leap
@@ -305,8 +306,8 @@ TEST(StatdBinary, StopsCleanlyOnSigterm) {
   ASSERT_TRUE(status) << "still running after SIGTERM";
   EXPECT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 0);
-  ReportStore store(db);
-  EXPECT_EQ(store.count(), 1);
+  auto store = openReportStore(db);
+  EXPECT_EQ(store->count(), 1);
 }
 
 TEST(StatdBinary, ASignalDuringStartUpIsNotLost) {

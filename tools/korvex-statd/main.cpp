@@ -1,10 +1,12 @@
 // korvex-statd: the statistics server Korvex reports its sessions to. `korvex-statd --help` lists
 // the options. Stores every report in the SQLite file (created with its schema and its folder when
-// absent) and answers each with the current version string. Stops cleanly when asked (SIGINT or
-// SIGTERM on Linux, Ctrl+C, Ctrl+Break or closing the console on Windows: stop_requests.h).
+// absent) or in a PostgreSQL database, and answers each with the current version string. Stops
+// cleanly when asked (SIGINT or SIGTERM on Linux, Ctrl+C, Ctrl+Break or closing the console on
+// Windows: stop_requests.h).
 // Its log lines on standard error start with the time (UTC).
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -20,7 +22,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: korvex-statd [--port N] [--bind ADDRESS] [--db FILE] [--current-version TEXT] [--help] [--version]\n";
+    "usage: korvex-statd [--port N] [--bind ADDRESS] [--db FILE|URI] [--current-version TEXT] [--help] "
+    "[--version]\n";
 
 // Where the database goes without --db (platform::dataDir()), in the help and in the error when
 // there is no such folder.
@@ -28,19 +31,21 @@ constexpr const char* kUsage =
 constexpr const char* kDefaultDbHelp =
     "                         korvex-stat.db in Korvex's folder of the user's local\n"
     "                         application data)\n";
-constexpr const char* kNoDataDir = "no place for the database: give --db FILE";
+constexpr const char* kNoDataDir = "no place for the database: give --db FILE or set KORVEX_STATD_DB";
 #else
 constexpr const char* kDefaultDbHelp =
     "                         $XDG_DATA_HOME/korvex/korvex-stat.db, that is\n"
     "                         ~/.local/share/korvex/korvex-stat.db)\n";
-constexpr const char* kNoDataDir = "no place for the database: set XDG_DATA_HOME or HOME, or give --db FILE";
+constexpr const char* kNoDataDir =
+    "no place for the database: set XDG_DATA_HOME or HOME, or give --db FILE or set KORVEX_STATD_DB";
 #endif
 
 void help() {
   std::cout << kUsage
             << "\n"
                "The statistics server Korvex reports its sessions to: every report is stored in a\n"
-               "SQLite database and answered with the current version string. GET /kx/sessions\n"
+               "SQLite file or a PostgreSQL database and answered with the current version string.\n"
+               "Several korvex-statd may share one PostgreSQL database. GET /kx/sessions\n"
                "lists the stored sessions. Stops cleanly on "
             << korvex::statd::kStopRequestsHelp
             << ".\n"
@@ -49,7 +54,10 @@ void help() {
                "  --port N               TCP port to listen on (default 8017; 0 takes any free port,\n"
                "                         which the first log line names)\n"
                "  --bind ADDRESS         address to listen on (default 127.0.0.1)\n"
-               "  --db FILE              SQLite file, created with its folder when absent (default\n"
+               "  --db FILE|URI          where the reports go: a SQLite file, created with its folder\n"
+               "                         when absent, or a PostgreSQL connection URI\n"
+               "                         postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE\n"
+               "                         (default: the environment variable KORVEX_STATD_DB, else\n"
             << kDefaultDbHelp
             << "  --current-version TEXT version string every report is answered with\n"
                "                         (default \"v 17.4.2021-Qm7tW2p\")\n"
@@ -63,9 +71,12 @@ int usage(const std::string& why) {
 }
 
 // The start of a log line: the time in UTC, then the program's name.
+std::string logStart() {
+  return korvex::statd::utcText(std::chrono::system_clock::now(), korvex::statd::UtcPrecision::Seconds) +
+         " korvex-statd: ";
+}
 std::ostream& log() {
-  return std::cerr << korvex::statd::utcText(std::chrono::system_clock::now(), korvex::statd::UtcPrecision::Seconds)
-                   << " korvex-statd: ";
+  return std::cerr << logStart();
 }
 
 }  // namespace
@@ -113,12 +124,18 @@ int main(int argc, char** argv) {
     }
   }
   if (options.db.empty()) {
+    if (const char* env = std::getenv("KORVEX_STATD_DB"); env != nullptr) options.db = env;
+  }
+  if (options.db.empty()) {
     const std::filesystem::path dir = korvex::platform::dataDir();
     if (dir.empty()) return usage(kNoDataDir);
     // SQLite takes the file name as UTF-8 on every system.
     options.db = korvex::platform::textOfPath(dir / "korvex-stat.db");
   }
-  if (const auto folder = korvex::platform::pathFromText(options.db).parent_path(); !folder.empty()) {
+  const bool postgres = korvex::statd::isPostgresAddress(options.db);
+  if (const auto folder =
+          postgres ? std::filesystem::path() : korvex::platform::pathFromText(options.db).parent_path();
+      !folder.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
@@ -127,13 +144,15 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Each line in one write: the server's threads log too.
+  options.log = [](const std::string& line) { std::cerr << logStart() + line + "\n" << std::flush; };
   try {
     korvex::statd::StatServer server(options);
     const int port = server.bind();
     // A request that came before run() began is repeated as a stop() until run() has returned.
     stopRequests.watch([&server] { server.stop(); });
     log() << "listening on http://" << options.bind << ":" << port << ", database "
-              << options.db << "\n";
+          << server.store().description() << "\n";
     try {
       server.run();
     } catch (...) {

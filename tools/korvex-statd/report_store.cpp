@@ -1,176 +1,41 @@
 #include "report_store.h"
 
-#include <sqlite3.h>
-
-#include <algorithm>
-#include <stdexcept>
+#include "sqlite_store.h"
+#ifdef KORVEX_STATD_POSTGRES
+#include "postgres_store.h"
+#endif
 
 namespace korvex::statd {
 
-namespace {
-
-constexpr const char* kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS reports (
-  seq         INTEGER PRIMARY KEY AUTOINCREMENT,
-  received_at TEXT    NOT NULL,
-  cookie      TEXT    NOT NULL,
-  id          TEXT    NOT NULL,
-  stat        TEXT    NOT NULL,
-  start       INTEGER NOT NULL,
-  min         INTEGER NOT NULL,
-  max         INTEGER NOT NULL,
-  finish      INTEGER NOT NULL,
-  graph       TEXT    NOT NULL,
-  debug       TEXT    NOT NULL,
-  ver         TEXT    NOT NULL
-);
-CREATE INDEX IF NOT EXISTS reports_by_id ON reports (id, seq);
-)sql";
-
-// Resets a statement however the caller leaves the scope.
-struct StatementUse {
-  sqlite3_stmt* s;
-  explicit StatementUse(sqlite3_stmt* stmt) : s(stmt) {}
-  ~StatementUse() {
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-  }
-  StatementUse(const StatementUse&) = delete;
-  StatementUse& operator=(const StatementUse&) = delete;
-};
-
-std::string columnText(sqlite3_stmt* s, int col) {
-  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
-  return p == nullptr ? std::string() : std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, col)));
+bool isPostgresAddress(const std::string& address) {
+  return address.rfind("postgresql://", 0) == 0 || address.rfind("postgres://", 0) == 0;
 }
 
-}  // namespace
-
-ReportStore::ReportStore(const std::string& path) {
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
-    const std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw std::runtime_error("cannot open database " + path + ": " + why);
-  }
-  try {
-    sqlite3_busy_timeout(db_, 5000);
-    exec("PRAGMA journal_mode = WAL");
-    exec("PRAGMA synchronous = FULL");
-    exec(kSchema);
-    insert_ = prepare(
-        "INSERT INTO reports (received_at, cookie, id, stat, start, min, max, finish, graph, debug, ver) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
-    count_ = prepare("SELECT COUNT(*) FROM reports");
-    all_ = prepare(
-        "SELECT received_at, cookie, id, stat, start, min, max, finish, graph, debug, ver "
-        "FROM reports ORDER BY seq");
-    sessions_ = prepare(
-        "SELECT r.id, c.n, r.stat, r.finish, r.received_at "
-        "FROM (SELECT id, COUNT(*) AS n, MAX(seq) AS last FROM reports GROUP BY id) AS c "
-        "JOIN reports AS r ON r.seq = c.last ORDER BY c.last");
-  } catch (...) {
-    for (sqlite3_stmt* s : {insert_, count_, all_, sessions_}) sqlite3_finalize(s);
-    sqlite3_close(db_);
-    throw;
-  }
+std::string describeStoreAddress(const std::string& address) {
+  if (!isPostgresAddress(address)) return address;
+#ifdef KORVEX_STATD_POSTGRES
+  return describePostgresAddress(address);
+#else
+  return "a PostgreSQL server";  // this build cannot read the URI: say nothing that may be secret
+#endif
 }
 
-ReportStore::~ReportStore() {
-  for (sqlite3_stmt* s : {insert_, count_, all_, sessions_}) sqlite3_finalize(s);
-  sqlite3_close(db_);
-}
-
-void ReportStore::exec(const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    const std::string why = err != nullptr ? err : sqlite3_errmsg(db_);
-    sqlite3_free(err);
-    throw std::runtime_error("database: " + why);
+std::unique_ptr<ReportStore> openReportStore(const std::string& address) {
+  if (isPostgresAddress(address)) {
+#ifdef KORVEX_STATD_POSTGRES
+    return std::make_unique<PostgresStore>(address);
+#else
+    throw std::runtime_error(
+        "this build of korvex-statd has no PostgreSQL support (SQLite only): give --db a file instead");
+#endif
   }
+  return std::make_unique<SqliteStore>(address);
 }
 
-sqlite3_stmt* ReportStore::prepare(const char* sql) {
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) {
-    throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
-  }
-  return s;
-}
-
-void ReportStore::add(const StoredReport& r) {
-  std::lock_guard lock(mutex_);
-  StatementUse use(insert_);
-  int col = 1;
-  auto text = [&](const std::string& v) {
-    sqlite3_bind_text(insert_, col++, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
-  };
-  auto integer = [&](std::int64_t v) { sqlite3_bind_int64(insert_, col++, v); };
-  text(r.received_at);
-  text(r.cookie);
-  text(r.id);
-  text(r.stat);
-  integer(r.start);
-  integer(r.min);
-  integer(r.max);
-  integer(r.finish);
-  text(r.graph);
-  text(r.debug);
-  text(r.ver);
-  if (sqlite3_step(insert_) != SQLITE_DONE) {
-    throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
-  }
-}
-
-std::int64_t ReportStore::count() {
-  std::lock_guard lock(mutex_);
-  StatementUse use(count_);
-  if (sqlite3_step(count_) != SQLITE_ROW) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
-  return sqlite3_column_int64(count_, 0);
-}
-
-std::vector<StoredReport> ReportStore::all() {
-  std::lock_guard lock(mutex_);
-  StatementUse use(all_);
-  std::vector<StoredReport> out;
-  int rc = 0;
-  while ((rc = sqlite3_step(all_)) == SQLITE_ROW) {
-    out.push_back(StoredReport{
-        .received_at = columnText(all_, 0),
-        .cookie = columnText(all_, 1),
-        .id = columnText(all_, 2),
-        .stat = columnText(all_, 3),
-        .start = sqlite3_column_int64(all_, 4),
-        .min = sqlite3_column_int64(all_, 5),
-        .max = sqlite3_column_int64(all_, 6),
-        .finish = sqlite3_column_int64(all_, 7),
-        .graph = columnText(all_, 8),
-        .debug = columnText(all_, 9),
-        .ver = columnText(all_, 10),
-    });
-  }
-  if (rc != SQLITE_DONE) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
-  return out;
-}
-
-std::vector<SessionSummary> ReportStore::sessions() {
-  std::lock_guard lock(mutex_);
-  StatementUse use(sessions_);
-  std::vector<SessionSummary> out;
-  int rc = 0;
-  while ((rc = sqlite3_step(sessions_)) == SQLITE_ROW) {
-    const std::string stat = columnText(sessions_, 2);
-    out.push_back(SessionSummary{
-        .id = columnText(sessions_, 0),
-        .reports = sqlite3_column_int64(sessions_, 1),
-        .spins = static_cast<std::int64_t>(std::count(stat.begin(), stat.end(), '>')),
-        .last_credits = sqlite3_column_int64(sessions_, 3),
-        .last_received = columnText(sessions_, 4),
-    });
-  }
-  if (rc != SQLITE_DONE) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
-  return out;
+std::string newerSchemaMessage(std::int64_t found) {
+  return "the database has schema version " + std::to_string(found) +
+         ", newer than this korvex-statd knows (" + std::to_string(kSchemaVersion) +
+         "): use a newer korvex-statd";
 }
 
 }  // namespace korvex::statd

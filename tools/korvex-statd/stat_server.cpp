@@ -160,7 +160,9 @@ std::optional<std::string> sessionCookie(std::string_view header) {
 }
 
 StatServer::StatServer(StatOptions options)
-    : options_(std::move(options)), store_(options_.db), http_(std::make_unique<http::Server>(limits())) {
+    : options_(std::move(options)),
+      store_(openReportStore(options_.db)),
+      http_(std::make_unique<http::Server>(limits())) {
   routes();
 }
 
@@ -193,24 +195,46 @@ void StatServer::routes() {
       cookie = newCookie();
       res.setHeader("Set-Cookie", std::string(kCookieName) + "=" + *cookie + "; Path=/; HttpOnly; SameSite=Lax");
     }
-    store_.add(StoredReport{.received_at = utcNow(),
-                            .cookie = *cookie,
-                            .id = std::move(f.id),
-                            .stat = std::move(f.stat),
-                            .start = f.start,
-                            .min = f.min,
-                            .max = f.max,
-                            .finish = f.finish,
-                            .graph = std::move(f.graph),
-                            .debug = std::move(f.debug),
-                            .ver = std::move(f.ver)});
+    const std::uint64_t call = ++storeCalls_;
+    try {
+      store_->add(StoredReport{.received_at = utcNow(),
+                               .cookie = *cookie,
+                               .id = std::move(f.id),
+                               .stat = std::move(f.stat),
+                               .start = f.start,
+                               .min = f.min,
+                               .max = f.max,
+                               .finish = f.finish,
+                               .graph = std::move(f.graph),
+                               .debug = std::move(f.debug),
+                               .ver = std::move(f.ver)});
+    } catch (const StoreUnavailable& e) {
+      storeAnswered(call, &e);
+      // The client keeps the report and sends it again when it sees the retry marker.
+      res.status = 503;
+      res.setHeader("Retry-After", "5");
+      res.contentType = "text/plain; charset=utf-8";
+      res.body = std::string(kRetryMarker);
+      return;
+    }
+    storeAnswered(call, nullptr);
     res.contentType = "text/plain; charset=utf-8";
     res.body = options_.currentVersion;
   });
 
   s.route("GET", "/kx/sessions", [this](const http::Request&, http::Response& res) {
     nlohmann::json list = nlohmann::json::array();
-    for (const SessionSummary& x : store_.sessions()) {
+    std::vector<SessionSummary> sessions;
+    const std::uint64_t call = ++storeCalls_;
+    try {
+      sessions = store_->sessions();
+    } catch (const StoreUnavailable& e) {
+      storeAnswered(call, &e);
+      res.setHeader("Retry-After", "5");
+      return fail(res, 503, "the database is unreachable for now; try again later");
+    }
+    storeAnswered(call, nullptr);
+    for (const SessionSummary& x : sessions) {
       list.push_back({{"id", x.id},
                       {"reports", x.reports},
                       {"spins", x.spins},
@@ -222,6 +246,22 @@ void StatServer::routes() {
   });
   // A handler that throws (the database failing) is answered 500 by the server ("internal error:
   // ..."); the report was not accepted.
+}
+
+void StatServer::storeAnswered(std::uint64_t call, const StoreUnavailable* failure) {
+  std::string line;
+  {
+    std::lock_guard lock(outageMutex_);
+    // A call begun before the latest change of state tells nothing new: a success that was under
+    // way when the outage began, a failure that was under way when it ended.
+    if (call <= outageFrom_ || storeDown_ == (failure != nullptr)) return;
+    storeDown_ = failure != nullptr;
+    outageFrom_ = storeCalls_.load();
+    line = failure != nullptr ? std::string("database unreachable: ") + failure->what() +
+                                    "; reports are answered with the retry marker until it is back"
+                              : "database reachable again";
+  }
+  if (options_.log) options_.log(line);
 }
 
 int StatServer::bind() {

@@ -3,8 +3,11 @@
 // The HTTP side is http::Server (libmicrohttpd's thread pool); storage is ReportStore.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,12 +22,17 @@ namespace korvex::statd {
 inline constexpr std::string_view kDefaultVersion = "v 17.4.2021-Qm7tW2p";
 inline constexpr std::string_view kCookieName = "kxsid";
 inline constexpr std::size_t kMaxBody = 1 << 20;
+// The answer body that makes the Korvex client keep a report and send it again later (its
+// kRetryMarker in src/report/report_form.h): what a report gets while the database is unreachable.
+inline constexpr std::string_view kRetryMarker = "500SIE";
 
 struct StatOptions {
   std::string bind = "127.0.0.1";
   int port = 8017;  // 0: any free port (tests)
-  std::string db = "korvex-stat.db";
+  std::string db = "korvex-stat.db";  // a SQLite file or a postgresql:// URI (openReportStore)
   std::string currentVersion = std::string(kDefaultVersion);
+  // Where the server's own log lines go (one call a line, without its newline); none by default.
+  std::function<void(const std::string&)> log = nullptr;
 };
 
 // The nine fields of a report, decoded and checked; credits as numbers.
@@ -43,7 +51,8 @@ std::optional<std::string> sessionCookie(std::string_view cookieHeader);
 
 class StatServer {
  public:
-  // Opens (creating) the database; throws std::runtime_error.
+  // Opens (creating) the database; throws std::runtime_error (StoreUnavailable when it cannot be
+  // reached).
   explicit StatServer(StatOptions options);
   ~StatServer();  // stops and waits for a background run
   StatServer(const StatServer&) = delete;
@@ -59,14 +68,22 @@ class StatServer {
   void stop();
 
   int port() const { return port_; }
-  ReportStore& store() { return store_; }
+  ReportStore& store() { return *store_; }
 
  private:
   void routes();
   static http::Limits limits();
+  // Whether the database answered a call that began as the `call`-th: logs the start and the end
+  // of an outage once each, however many calls fail or succeed meanwhile.
+  void storeAnswered(std::uint64_t call, const StoreUnavailable* failure);
 
   StatOptions options_;
-  ReportStore store_;
+  std::unique_ptr<ReportStore> store_;
+  std::atomic<std::uint64_t> storeCalls_{0};
+  std::mutex outageMutex_;
+  bool storeDown_ = false;
+  std::uint64_t outageFrom_ = 0;  // the calls begun when the outage was noticed, or when it ended
+
   std::unique_ptr<http::Server> http_;
   std::thread thread_;
   int port_ = 0;

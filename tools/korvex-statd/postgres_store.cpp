@@ -1,0 +1,413 @@
+#include "postgres_store.h"
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace korvex::statd {
+
+namespace {
+
+// kUpgrades[v] takes the schema from version v to v + 1 (version 0: no tables), one statement at a
+// time as libpq runs them.
+const std::vector<std::vector<const char*>> kUpgrades = {
+    {R"sql(
+CREATE TABLE IF NOT EXISTS reports (
+  seq         BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+  received_at TEXT   NOT NULL,
+  cookie      TEXT   NOT NULL,
+  id          TEXT   NOT NULL,
+  stat        TEXT   NOT NULL,
+  start       BIGINT NOT NULL,
+  min         BIGINT NOT NULL,
+  max         BIGINT NOT NULL,
+  finish      BIGINT NOT NULL,
+  graph       TEXT   NOT NULL,
+  debug       TEXT   NOT NULL,
+  ver         TEXT   NOT NULL
+))sql",
+     "CREATE INDEX IF NOT EXISTS reports_by_id ON reports (id, seq)"},
+};
+static_assert(kSchemaVersion == 1, "one upgrade step per schema version");
+
+// One row at most: the primary key can only be 1.
+constexpr const char* kVersionTable =
+    "CREATE TABLE IF NOT EXISTS schema_version (one SMALLINT PRIMARY KEY CHECK (one = 1), version INTEGER "
+    "NOT NULL)";
+
+// Held for the schema transaction: servers starting together create the schema one after another.
+constexpr const char* kSchemaLockKey = "7215502318800412017";
+
+constexpr const char* kInsert =
+    "INSERT INTO reports (received_at, cookie, id, stat, start, min, max, finish, graph, debug, ver) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)";
+constexpr const char* kCount = "SELECT COUNT(*) FROM reports";
+constexpr const char* kAll =
+    "SELECT received_at, cookie, id, stat, start, min, max, finish, graph, debug, ver FROM reports ORDER BY "
+    "seq";
+constexpr const char* kSessions =
+    "SELECT r.id, c.n, r.stat, r.finish, r.received_at "
+    "FROM (SELECT id, COUNT(*) AS n, MAX(seq) AS last FROM reports GROUP BY id) AS c "
+    "JOIN reports AS r ON r.seq = c.last ORDER BY c.last";
+
+// Every connection has these prepared under these names.
+constexpr std::array<std::pair<const char*, const char*>, 4> kStatements = {{
+    {"kx_insert", kInsert},
+    {"kx_count", kCount},
+    {"kx_all", kAll},
+    {"kx_sessions", kSessions},
+}};
+
+struct ResultFree {
+  void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultFree>;
+
+// libpq's messages end in a newline and may run over several lines: one line for the log.
+std::string oneLine(const char* text) {
+  std::string s = text != nullptr ? text : "";
+  for (char& c : s) {
+    if (c == '\n' || c == '\t' || c == '\r') c = ' ';
+  }
+  s.erase(std::unique(s.begin(), s.end(), [](char a, char b) { return a == ' ' && b == ' '; }), s.end());
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// SQLSTATEs that say the server is away or going away for now rather than refusing the statement:
+// connection exceptions (08...), shutdown and start-up (57P0x), too many connections (53300), a
+// statement cut off by statement_timeout (57014).
+bool unavailableState(const char* state) {
+  if (state == nullptr) return false;
+  const std::string s = state;
+  return s.rfind("08", 0) == 0 || s == "57P01" || s == "57P02" || s == "57P03" || s == "53300" ||
+         s == "57014";
+}
+
+// A failed connection attempt that will keep failing however often it is tried: the server
+// refused who we are or what we asked for (a password, no such database or user, no permission).
+// Anything else (nobody listens, a time-out, the server starting, stopping or full) may pass.
+bool lastingConnectFailure(PGconn* c, const std::string& message) {
+  if (PQconnectionNeedsPassword(c) != 0) return true;
+  for (const char* lasting : {"authentication failed", "no pg_hba.conf entry", "does not exist",
+                              "permission denied", "not permitted", "invalid"}) {
+    if (message.find(lasting) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Throws for a statement that failed: StoreUnavailable when the connection broke or the server
+// said it is going away or busy, std::runtime_error for anything else.
+[[noreturn]] void throwFailure(PGconn* c, const PGresult* r, const std::string& where) {
+  const std::string why = oneLine(r != nullptr ? PQresultErrorMessage(r) : PQerrorMessage(c));
+  if (PQstatus(c) != CONNECTION_OK ||
+      unavailableState(r != nullptr ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr)) {
+    throw StoreUnavailable(where + ": " + why);
+  }
+  throw std::runtime_error(where + ": " + why);
+}
+
+bool succeeded(const PGresult* r) {
+  const ExecStatusType status = r != nullptr ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+std::int64_t toInt(const char* text) {
+  std::int64_t v = 0;
+  const char* end = text + std::char_traits<char>::length(text);
+  const auto [ptr, ec] = std::from_chars(text, end, v);
+  if (ec != std::errc() || ptr != end)
+    throw std::runtime_error(std::string("database: not a number: ") + text);
+  return v;
+}
+
+std::string percentSlashes(const std::string& s) {
+  std::string out;
+  for (char c : s) out += c == '/' ? std::string("%2F") : std::string(1, c);
+  return out;
+}
+
+}  // namespace
+
+std::string describePostgresAddress(const std::string& uri) {
+  char* err = nullptr;
+  PQconninfoOption* opts = PQconninfoParse(uri.c_str(), &err);
+  PQfreemem(err);  // may name the address, password and all
+  if (opts == nullptr) return "postgresql://(an address libpq cannot read)";
+  std::string user, host, hostaddr, port, dbname;
+  for (PQconninfoOption* o = opts; o->keyword != nullptr; ++o) {
+    if (o->val == nullptr) continue;
+    const std::string key = o->keyword;
+    if (key == "user") user = o->val;
+    if (key == "host") host = o->val;
+    if (key == "hostaddr") hostaddr = o->val;
+    if (key == "port") port = o->val;
+    if (key == "dbname") dbname = o->val;
+  }
+  PQconninfoFree(opts);
+  std::string out = "postgresql://";
+  if (!user.empty()) out += user + "@";
+  out += percentSlashes(host.empty() ? hostaddr : host);
+  if (!port.empty()) out += ":" + port;
+  if (!dbname.empty()) out += "/" + dbname;
+  return out;
+}
+
+// A connection of the pool for the length of one call. A call that finds the connection broken
+// marks it so, and it is dropped instead of going back to the pool.
+class PostgresStore::Lease {
+ public:
+  explicit Lease(PostgresStore& store) : store_(store), c_(store.acquire()) {}
+  ~Lease() { store_.release(c_, broken_); }
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+
+  // Runs a prepared statement; the result when it succeeded, else throws StoreUnavailable (the
+  // connection is dropped) or std::runtime_error.
+  Result run(const char* name, const std::vector<std::string>& params = {}) {
+    std::vector<const char*> values;
+    for (const std::string& p : params) values.push_back(p.c_str());
+    Result r(PQexecPrepared(c_, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
+    check(r);
+    return r;
+  }
+
+  void check(const Result& r) {
+    if (succeeded(r.get())) return;
+    try {
+      throwFailure(c_, r.get(), "database " + store_.description_);
+    } catch (const StoreUnavailable&) {
+      broken_ = true;
+      throw;
+    }
+  }
+
+  PGconn* get() const { return c_; }
+
+ private:
+  PostgresStore& store_;
+  PGconn* c_;
+  bool broken_ = false;
+};
+
+PostgresStore::PostgresStore(const std::string& uri) : uri_(uri), description_(describePostgresAddress(uri)) {
+  char* err = nullptr;
+  PQconninfoOption* opts = PQconninfoParse(uri.c_str(), &err);
+  if (opts == nullptr) {
+    PQfreemem(err);
+    throw std::runtime_error("not a PostgreSQL address libpq can read: " + description_ +
+                             " (postgresql://[user[:password]@]host[:port]/database[?option=value...])");
+  }
+  PQconninfoFree(opts);
+  PGconn* c = connect();
+  try {
+    migrate(c);
+    prepareStatements(c);
+  } catch (...) {
+    PQfinish(c);
+    throw;
+  }
+  std::lock_guard lock(mutex_);
+  idle_.push_back(c);
+  open_ = 1;
+}
+
+PostgresStore::~PostgresStore() {
+  for (PGconn* c : idle_) PQfinish(c);
+}
+
+PGconn* PostgresStore::connect() {
+  // Our defaults come first: what the URI says itself takes their place.
+  const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
+  const char* values[] = {"5", "korvex-statd", uri_.c_str(), nullptr};
+  PGconn* c = PQconnectdbParams(keys, values, 1);
+  if (c == nullptr) throw std::runtime_error("database: out of memory");
+  if (PQstatus(c) != CONNECTION_OK) {
+    const std::string why = oneLine(PQerrorMessage(c));
+    const bool lasting = lastingConnectFailure(c, why);
+    PQfinish(c);
+    const std::string message = "cannot connect to the database " + description_ + ": " + why;
+    if (lasting) throw std::runtime_error(message);
+    throw StoreUnavailable(message);
+  }
+  // libpq would print the server's notices ("already exists, skipping") on standard error, among
+  // the log lines: they say nothing the log needs.
+  PQsetNoticeProcessor(
+      c, [](void*, const char*) {}, nullptr);
+  try {
+    // No statement waits for ever (a lock, a server that stopped answering).
+    Result set(PQexec(c, "SET statement_timeout = 10000"));
+    if (!succeeded(set.get())) throwFailure(c, set.get(), "database " + description_);
+  } catch (...) {
+    PQfinish(c);
+    throw;
+  }
+  return c;
+}
+
+void PostgresStore::prepareStatements(PGconn* c) {
+  for (const auto& [name, sql] : kStatements) {
+    Result r(PQprepare(c, name, sql, 0, nullptr));
+    if (!succeeded(r.get())) throwFailure(c, r.get(), "database " + description_);
+  }
+}
+
+// Brings the schema to kSchemaVersion in one transaction under an advisory lock, so that servers
+// starting together neither create it twice nor see it half made. A database with the reports
+// table and no version table is version 1.
+void PostgresStore::migrate(PGconn* c) {
+  auto exec = [&](const char* sql, const std::vector<std::string>& params = {}) {
+    std::vector<const char*> values;
+    for (const std::string& p : params) values.push_back(p.c_str());
+    Result r(
+        PQexecParams(c, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
+    if (!succeeded(r.get())) throwFailure(c, r.get(), "database " + description_);
+    return r;
+  };
+  exec("BEGIN");
+  try {
+    exec("SELECT pg_advisory_xact_lock($1::bigint)", {kSchemaLockKey});
+    const Result tables =
+        exec("SELECT to_regclass('schema_version') IS NOT NULL, to_regclass('reports') IS NOT NULL");
+    std::optional<std::int64_t> version;
+    if (std::string(PQgetvalue(tables.get(), 0, 0)) == "t") {
+      const Result v = exec("SELECT version FROM schema_version WHERE one = 1");
+      if (PQntuples(v.get()) > 0) version = toInt(PQgetvalue(v.get(), 0, 0));
+    }
+    if (!version) version = std::string(PQgetvalue(tables.get(), 0, 1)) == "t" ? 1 : 0;
+    if (*version > kSchemaVersion) throw std::runtime_error(newerSchemaMessage(*version));
+    if (*version < 0)
+      throw std::runtime_error("the database has an invalid schema version " + std::to_string(*version));
+    for (std::int64_t v = *version; v < kSchemaVersion; ++v) {
+      for (const char* sql : kUpgrades[static_cast<std::size_t>(v)]) exec(sql);
+    }
+    exec(kVersionTable);
+    exec(
+        "INSERT INTO schema_version (one, version) VALUES (1, $1::integer) "
+        "ON CONFLICT (one) DO UPDATE SET version = EXCLUDED.version",
+        {std::to_string(kSchemaVersion)});
+    exec("COMMIT");
+  } catch (...) {
+    Result(PQexec(c, "ROLLBACK"));
+    throw;
+  }
+}
+
+PGconn* PostgresStore::acquire() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (!freed_.wait_for(lock, kPoolWait, [this] { return !idle_.empty() || open_ < kMaxConnections; })) {
+      throw StoreUnavailable("database " + description_ + ": all " + std::to_string(kMaxConnections) +
+                             " connections stayed busy for " + std::to_string(kPoolWait.count()) + " s");
+    }
+    if (idle_.empty()) break;
+    PGconn* c = idle_.back();
+    idle_.pop_back();
+    // An idle connection has nothing to read: if it has, the server has closed it or is about to
+    // (it stopped, or restarted since). Such a one is dropped rather than failing a call.
+    pollfd p{.fd = PQsocket(c), .events = POLLIN, .revents = 0};
+    if (PQstatus(c) == CONNECTION_OK && p.fd >= 0 && ::poll(&p, 1, 0) == 0) return c;
+    PQfinish(c);
+    --open_;
+  }
+  ++open_;  // this one is being made: counted before, so the pool never grows past its size
+  lock.unlock();
+  PGconn* c = nullptr;
+  try {
+    c = connect();
+    prepareStatements(c);
+    return c;
+  } catch (...) {
+    PQfinish(c);
+    lock.lock();
+    --open_;
+    freed_.notify_one();
+    throw;
+  }
+}
+
+void PostgresStore::release(PGconn* c, bool broken) {
+  std::lock_guard lock(mutex_);
+  if (broken) {
+    PQfinish(c);
+    --open_;
+  } else {
+    idle_.push_back(c);
+  }
+  freed_.notify_one();
+}
+
+void PostgresStore::add(const StoredReport& r) {
+  // libpq passes text parameters as C strings: a NUL byte would cut the value short unseen.
+  for (const auto& [field, value] : {std::pair{"id", &r.id}, std::pair{"debug", &r.debug},
+                                     std::pair{"ver", &r.ver}, std::pair{"cookie", &r.cookie}}) {
+    if (value->find('\0') != std::string::npos) {
+      throw std::runtime_error(std::string("the report's \"") + field +
+                               "\" has a NUL byte, which PostgreSQL cannot store");
+    }
+  }
+  Lease lease(*this);
+  lease.run("kx_insert",
+            {r.received_at, r.cookie, r.id, r.stat, std::to_string(r.start), std::to_string(r.min),
+             std::to_string(r.max), std::to_string(r.finish), r.graph, r.debug, r.ver});
+}
+
+std::int64_t PostgresStore::count() {
+  Lease lease(*this);
+  const Result r = lease.run("kx_count");
+  return toInt(PQgetvalue(r.get(), 0, 0));
+}
+
+std::vector<StoredReport> PostgresStore::all() {
+  Lease lease(*this);
+  const Result r = lease.run("kx_all");
+  std::vector<StoredReport> out;
+  const int rows = PQntuples(r.get());
+  out.reserve(static_cast<std::size_t>(rows));
+  for (int i = 0; i < rows; ++i) {
+    auto text = [&](int col) {
+      return std::string(PQgetvalue(r.get(), i, col), PQgetlength(r.get(), i, col));
+    };
+    auto integer = [&](int col) { return toInt(PQgetvalue(r.get(), i, col)); };
+    out.push_back(StoredReport{
+        .received_at = text(0),
+        .cookie = text(1),
+        .id = text(2),
+        .stat = text(3),
+        .start = integer(4),
+        .min = integer(5),
+        .max = integer(6),
+        .finish = integer(7),
+        .graph = text(8),
+        .debug = text(9),
+        .ver = text(10),
+    });
+  }
+  return out;
+}
+
+std::vector<SessionSummary> PostgresStore::sessions() {
+  Lease lease(*this);
+  const Result r = lease.run("kx_sessions");
+  std::vector<SessionSummary> out;
+  const int rows = PQntuples(r.get());
+  for (int i = 0; i < rows; ++i) {
+    const std::string stat(PQgetvalue(r.get(), i, 2), PQgetlength(r.get(), i, 2));
+    out.push_back(SessionSummary{
+        .id = std::string(PQgetvalue(r.get(), i, 0), PQgetlength(r.get(), i, 0)),
+        .reports = toInt(PQgetvalue(r.get(), i, 1)),
+        .spins = static_cast<std::int64_t>(std::count(stat.begin(), stat.end(), '>')),
+        .last_credits = toInt(PQgetvalue(r.get(), i, 3)),
+        .last_received = std::string(PQgetvalue(r.get(), i, 4), PQgetlength(r.get(), i, 4)),
+    });
+  }
+  return out;
+}
+
+}  // namespace korvex::statd

@@ -1,0 +1,42 @@
+// The report store in one SQLite file (WAL, every commit synced), its statements prepared once and
+// used under one lock.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "report_store.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace korvex::statd {
+
+class SqliteStore final : public ReportStore {
+ public:
+  // Opens the file, creating it and its schema when absent, upgrading an older schema; throws
+  // std::runtime_error.
+  explicit SqliteStore(const std::string& path);
+  ~SqliteStore() override;
+
+  void add(const StoredReport& report) override;
+  std::int64_t count() override;
+  std::vector<StoredReport> all() override;
+  std::vector<SessionSummary> sessions() override;
+  std::string description() const override { return path_; }
+
+ private:
+  void exec(const char* sql);
+  sqlite3_stmt* prepare(const char* sql);
+  void migrate();
+
+  std::string path_;
+  std::mutex mutex_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;
+  sqlite3_stmt* count_ = nullptr;
+  sqlite3_stmt* all_ = nullptr;
+  sqlite3_stmt* sessions_ = nullptr;
+};
+
+}  // namespace korvex::statd

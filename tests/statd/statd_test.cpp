@@ -87,6 +87,13 @@ TEST(StatdForm, RefusesBadInputWithAMessageNamingTheProblem) {
       {replaced("ver=Qm7tW", "ver=" + std::string(17, 'v')), "\"ver\""},
       {replaced("debug=x", "debug=%G1"), "percent-escape"},
       {replaced("debug=x", "debug=%4"), "percent-escape"},
+      // Text fields are UTF-8 text on every backend (PostgreSQL's text holds nothing else).
+      {replaced("debug=x", "debug=a%00b"), "\"debug\""},
+      {replaced("debug=x", "debug=%FF%FE"), "\"debug\""},
+      {replaced("debug=x", "debug=%C3"), "\"debug\""},
+      {replaced("debug=x", "debug=%ED%A0%80"), "\"debug\""},
+      {replaced("id=Ab1", "id=%C0%AF"), "\"id\""},
+      {replaced("ver=Qm7tW", "ver=%80"), "\"ver\""},
   };
   for (const auto& [body, message] : cases) {
     const auto r = parseReportForm(body);

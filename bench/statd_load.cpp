@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -80,6 +81,10 @@ int main(int argc, char** argv) {
   const std::vector<int> ports = portsOf(argv[1]);
   const int clients = argc > 2 ? std::stoi(argv[2]) : 8;
   const int reports = argc > 3 ? std::stoi(argv[3]) : 2000;
+  // KEEP_ALIVE=1: each client keeps its connection (as a proxy in front does); else a connection
+  // per report, as players' programs post.
+  const char* keep = std::getenv("KEEP_ALIVE");
+  const bool keepAlive = keep != nullptr && std::string(keep) == "1";
   std::atomic<int> next{0}, ok{0}, failed{0};
   const auto t0 = Clock::now();
   std::vector<std::thread> threads;
@@ -88,6 +93,8 @@ int main(int argc, char** argv) {
       httplib::Client client("127.0.0.1", ports[static_cast<std::size_t>(c) % ports.size()]);
       client.set_connection_timeout(5);
       client.set_read_timeout(10);
+      client.set_keep_alive(keepAlive);
+      client.set_tcp_nodelay(true);  // as libcurl, the players' client, does
       std::string stat;
       for (int i; (i = next++) < reports;) {
         stat += std::to_string(i % 37) + "%3E";
@@ -103,7 +110,7 @@ int main(int argc, char** argv) {
   }
   for (auto& t : threads) t.join();
   const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-  std::printf("servers %zu, clients %d, reports %d, accepted %d, failed %d, %.3f s, %.0f reports/s\n",
-              ports.size(), clients, reports, ok.load(), failed.load(), s, ok.load() / s);
+  std::printf("%s, servers %zu, clients %d, reports %d, accepted %d, failed %d, %.3f s, %.0f reports/s\n",
+              keepAlive ? "kept connections" : "a connection per report", ports.size(), clients, reports, ok.load(), failed.load(), s, ok.load() / s);
   return failed.load() == 0 ? 0 : 1;
 }

@@ -178,6 +178,9 @@ class PostgresStore::Lease {
     return r;
   }
 
+  // A statement without parameters (BEGIN, COMMIT).
+  void exec(const char* sql) { check(Result(PQexec(c_, sql))); }
+
   void check(const Result& r) {
     if (succeeded(r.get())) return;
     try {
@@ -352,10 +355,25 @@ void PostgresStore::add(const StoredReport& r) {
                                "\" has a NUL byte, which PostgreSQL cannot store");
     }
   }
+  commits_.add(r);
+}
+
+void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) {
   Lease lease(*this);
-  lease.run("kx_insert",
-            {r.received_at, r.cookie, r.id, r.stat, std::to_string(r.start), std::to_string(r.min),
-             std::to_string(r.max), std::to_string(r.finish), r.graph, r.debug, r.ver});
+  auto insert = [&lease](const StoredReport& r) {
+    lease.run("kx_insert",
+              {r.received_at, r.cookie, r.id, r.stat, std::to_string(r.start), std::to_string(r.min),
+               std::to_string(r.max), std::to_string(r.finish), r.graph, r.debug, r.ver});
+  };
+  if (reports.size() == 1) return insert(*reports.front());
+  lease.exec("BEGIN");
+  try {
+    for (const StoredReport* r : reports) insert(*r);
+    lease.exec("COMMIT");
+  } catch (...) {
+    if (PQstatus(lease.get()) == CONNECTION_OK) Result(PQexec(lease.get(), "ROLLBACK"));
+    throw;
+  }
 }
 
 std::int64_t PostgresStore::count() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "group_commit.h"
 #include "report_store.h"
 
 typedef struct pg_conn PGconn;
@@ -44,6 +45,7 @@ class PostgresStore final : public ReportStore {
   void prepareStatements(PGconn* c);
   PGconn* acquire();
   void release(PGconn* c, bool broken);
+  void writeBatch(const std::vector<const StoredReport*>& reports);
 
   std::string uri_;
   std::string description_;
@@ -51,6 +53,7 @@ class PostgresStore final : public ReportStore {
   std::condition_variable freed_;
   std::vector<PGconn*> idle_;
   int open_ = 0;  // connections made and not dropped, idle or in use
+  GroupCommit commits_{[this](const std::vector<const StoredReport*>& reports) { writeBatch(reports); }};
 };
 
 }  // namespace korvex::statd

@@ -153,8 +153,23 @@ void SqliteStore::migrate() {
   }
 }
 
-void SqliteStore::add(const StoredReport& r) {
+void SqliteStore::add(const StoredReport& r) { commits_.add(r); }
+
+void SqliteStore::writeBatch(const std::vector<const StoredReport*>& reports) {
   std::lock_guard lock(mutex_);
+  if (reports.size() == 1) return insert(*reports.front());
+  exec("BEGIN IMMEDIATE");
+  try {
+    for (const StoredReport* r : reports) insert(*r);
+    exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+// Under mutex_.
+void SqliteStore::insert(const StoredReport& r) {
   StatementUse use(insert_);
   int col = 1;
   auto text = [&](const std::string& v) {

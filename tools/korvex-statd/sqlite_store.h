@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "group_commit.h"
 #include "report_store.h"
 
 struct sqlite3;
@@ -29,6 +30,8 @@ class SqliteStore final : public ReportStore {
   void exec(const char* sql);
   sqlite3_stmt* prepare(const char* sql);
   void migrate();
+  void insert(const StoredReport& report);
+  void writeBatch(const std::vector<const StoredReport*>& reports);
 
   std::string path_;
   std::mutex mutex_;
@@ -37,6 +40,7 @@ class SqliteStore final : public ReportStore {
   sqlite3_stmt* count_ = nullptr;
   sqlite3_stmt* all_ = nullptr;
   sqlite3_stmt* sessions_ = nullptr;
+  GroupCommit commits_{[this](const std::vector<const StoredReport*>& reports) { writeBatch(reports); }};
 };
 
 }  // namespace korvex::statd

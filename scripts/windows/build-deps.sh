@@ -397,16 +397,19 @@ EOF
 
 build_libmicrohttpd() {
   # The library alone, plain HTTP (korvex-statd leaves TLS to a proxy in front of it): no
-  # GnuTLS, examples, documentation or tests. Windows' own threads and sockets.
+  # GnuTLS, examples, documentation or tests.
   fetch libmicrohttpd
   keep_generated_autotools_files
   "${nice[@]}" ./configure "${configure_args[@]}" --disable-https --without-gnutls --disable-doc \
     --disable-examples --disable-curl --disable-dauth --disable-bauth --disable-httpupgrade \
-    --disable-postprocessor --with-threads=w32
+    --disable-postprocessor --with-threads=auto
   "${nice[@]}" make -j "$jobs" -C src/microhttpd
   make -C src/microhttpd install
   make -C src/include install
   make install-pkgconfigDATA
+  # Its licence terms (LGPL, or the eCos License for a build without HTTPS): the zip's note quotes it.
+  mkdir -p "$prefix/share/doc/libmicrohttpd"
+  cp COPYING "$prefix/share/doc/libmicrohttpd/"
 }
 
 libraries=(zlib libpng expat freetype fontconfig pixman cairo sdl2 libepoxy pcre2 libffi gettext glib fribidi harfbuzz pango

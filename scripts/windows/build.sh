@@ -84,18 +84,28 @@ for entry in "${licences[@]}"; do
   cp "$file" "$folder/licences/$name.txt"
 done
 
-# korvex-statd.exe holds libmicrohttpd linked in statically: where its source is, and the terms.
+# korvex-statd.exe holds libmicrohttpd linked in statically. Built without HTTPS, the library may be
+# taken under the eCos License instead of the LGPL (its COPYING says so); the zip takes the eCos
+# terms, whose exception lets a program link it statically without coming under the GPL itself
+# (the LGPL would ask for korvex-statd's object files, so that a user could relink it).
 microhttpd_version=$(dpkg-query -W -f='${Version}' libmicrohttpd12)
-cat >> "$folder/licences/libmicrohttpd.txt" <<EOF
+{
+  cat <<EOF
 
-korvex-statd.exe contains GNU libmicrohttpd, linked statically, built unchanged from Debian 12's
-source package libmicrohttpd $microhttpd_version (Debian's patches applied): "apt-get source
-libmicrohttpd=$microhttpd_version" on Debian 12, or https://ftp.gnu.org/gnu/libmicrohttpd/ for
-upstream's release. This release's files carry the GNU Lesser General Public License 2.1 or later
-and no other licence, so the zip takes those terms. To relink korvex-statd.exe with a changed
-libmicrohttpd, as section 6 of that licence allows, build the library from its source and run
-scripts/windows/build.sh of Korvex's source with it.
+korvex-statd.exe contains GNU libmicrohttpd, linked statically, built unchanged (without HTTPS)
+from Debian 12's source package libmicrohttpd $microhttpd_version, Debian's patches applied:
+"apt-get source libmicrohttpd=$microhttpd_version" on Debian 12, or upstream's release at
+https://ftp.gnu.org/gnu/libmicrohttpd/. As the library's COPYING below allows for a build without
+HTTPS, Korvex takes it under the eCos License: the GNU General Public License version 2 or later
+(its text follows COPYING) with the eCos exception, which lets korvex-statd.exe link it without
+korvex-statd.exe falling under the GPL.
+
+----- COPYING of libmicrohttpd $microhttpd_version -----
 EOF
+  cat "$prefix/share/doc/libmicrohttpd/COPYING"
+  printf '\n----- GNU General Public License, version 2 -----\n'
+  cat /usr/share/common-licenses/GPL-2
+} >> "$folder/licences/libmicrohttpd.txt"
 
 sed 's/$/\r/' "$here/README-windows.txt" > "$folder/README.txt"
 

@@ -73,6 +73,12 @@ std::string exchange(int port, const std::uint8_t* bytes, std::size_t size) {
     sent += static_cast<std::size_t>(n);
   }
   ::shutdown(sock, SHUT_WR);
+  // Read until the server closes, or until it has been silent for a while: a half-close that
+  // arrives with the request's last bytes is seen by the server's epoll loop only at its time-out
+  // (10 s), so a request it still waits on, or a kept connection after an answer, is not closed
+  // before that. Waiting it out on every input would leave the fuzzer a few runs a minute.
+  timeval quiet{.tv_sec = 0, .tv_usec = 300000};
+  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &quiet, sizeof quiet);
   std::string answer;
   char buf[4096];
   for (;;) {

@@ -47,11 +47,14 @@ using Handler = std::function<void(const Request&, Response&)>;
 
 struct Limits {
   std::size_t maxTarget = 8 * 1024;        // the request target (414 past it)
-  std::size_t maxHeaderBytes = 64 * 1024;  // the headers together (431 past it)
+  std::size_t maxHeaderBytes = 24 * 1024;  // the headers together (431 past it)
   std::size_t maxHeaders = 100;
   std::size_t maxBody = 1 << 20;
   std::size_t maxDrain = 16 << 20;  // an oversized body is read (and dropped) up to this before the 413
-  std::size_t connectionMemory = 128 * 1024;  // the library's buffers for one connection
+  // The library's buffers for one connection, the request's head among them: a head that does not
+  // fit is refused by the library itself (414 or 431). Its default: a larger pool is mapped and
+  // faulted in for every connection, which cost a connection per report a third of its speed.
+  std::size_t connectionMemory = 32 * 1024;
   unsigned connections = 1024;
   unsigned connectionsPerAddress = 256;  // a proxy in front of several servers holds many
   std::chrono::seconds timeout{10};      // a connection with nothing sent or received this long is closed

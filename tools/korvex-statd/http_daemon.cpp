@@ -200,7 +200,9 @@ Server::Server(Limits limits) : limits_(limits), errorPage_([](Response& res, in
                                    res.status = status;
                                    res.body = message + "\n";
                                  }) {
-  if (limits_.threads == 0) limits_.threads = std::max(4u, std::thread::hardware_concurrency());
+  // A handler spends most of its time waiting for the database's commit, which the reports of
+  // several handlers share: several threads per processor keep the processors and the commits busy.
+  if (limits_.threads == 0) limits_.threads = std::max(4u, 4 * std::thread::hardware_concurrency());
 #ifdef _WIN32
   // getaddrinfo needs Winsock started; the library starts it again for itself.
   WSADATA data;

@@ -58,7 +58,7 @@ struct Limits {
   unsigned connections = 1024;
   unsigned connectionsPerAddress = 256;  // a proxy in front of several servers holds many
   std::chrono::seconds timeout{10};      // a connection with nothing sent or received this long is closed
-  unsigned threads = 0;                  // 0: one per processor, at least 4
+  unsigned threads = 0;                  // 0: four per processor, at least 4
 };
 
 // The text of an error answer: the status and a short message; the server uses it for what it

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace korvex::statd {
 
@@ -66,7 +68,14 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
   }
   try {
     sqlite3_busy_timeout(db_, 5000);
-    exec("PRAGMA journal_mode = WAL");
+    // Switching to WAL takes the file's exclusive lock, and SQLite answers "busy" at once rather
+    // than through the busy handler when another connection opens the same new file meanwhile.
+    for (int tries = 0;; ++tries) {
+      const int rc = sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+      if (rc == SQLITE_OK) break;
+      if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || tries >= 500) exec("PRAGMA journal_mode = WAL");
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     exec("PRAGMA synchronous = FULL");
     migrate();
     insert_ = prepare(

@@ -87,12 +87,11 @@ TEST(StatdForm, RefusesBadInputWithAMessageNamingTheProblem) {
       {replaced("ver=Qm7tW", "ver=" + std::string(17, 'v')), "\"ver\""},
       {replaced("debug=x", "debug=%G1"), "percent-escape"},
       {replaced("debug=x", "debug=%4"), "percent-escape"},
-      // Text fields are UTF-8 text on every backend (PostgreSQL's text holds nothing else).
-      {replaced("debug=x", "debug=a%00b"), "\"debug\""},
-      {replaced("debug=x", "debug=%FF%FE"), "\"debug\""},
-      {replaced("debug=x", "debug=%C3"), "\"debug\""},
-      {replaced("debug=x", "debug=%ED%A0%80"), "\"debug\""},
+      // The id and the version tag are UTF-8 text on every backend (PostgreSQL's text holds nothing
+      // else); overlong forms and stray bytes are not.
       {replaced("id=Ab1", "id=%C0%AF"), "\"id\""},
+      {replaced("id=Ab1", "id=%ED%A0%80"), "\"id\""},
+      {replaced("id=Ab1", "id=a%C3"), "\"id\""},
       {replaced("ver=Qm7tW", "ver=%80"), "\"ver\""},
   };
   for (const auto& [body, message] : cases) {

@@ -348,6 +348,25 @@ TEST(StorePostgres, BadAddressesAndRefusalsAreClearErrorsWithoutThePassword) {
   }
 }
 
+// A report's debug text is taken whatever its bytes: what PostgreSQL's text cannot hold is kept
+// as U+FFFD, the rest verbatim, and the report is stored rather than refused.
+TEST(StorePostgres, ADebugTextThatIsNotUtf8IsStoredWithReplacementCharacters) {
+  KX_NEED_POSTGRES(pg);
+  auto store = openReportStore(pg->freshDatabase());
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string("a\0b", 3), "a\uFFFDb"},
+      {"\xFF\xFE ok", "\uFFFD\uFFFD ok"},
+      {"caf\xC3", "caf\uFFFD"},
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
+      {"\xC0\xAF", "\uFFFD\uFFFD"},
+      {"sp\xC3\xA9" "cial \xE2\x98\xA0 \xF0\x9F\x92\xB2", "sp\xC3\xA9" "cial \xE2\x98\xA0 \xF0\x9F\x92\xB2"},
+  };
+  for (const auto& [sent, kept] : cases) store->add(row("d", "", 1, "t", sent));
+  const auto rows = store->all();
+  ASSERT_EQ(rows.size(), std::size(cases));
+  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].debug, cases[i].second) << i;
+}
+
 TEST(StorePostgres, AStoppedServerGivesStoreUnavailableAndTheStoreComesBackByItself) {
   KX_NEED_POSTGRES(pg);
   const std::string address = pg->freshDatabase();

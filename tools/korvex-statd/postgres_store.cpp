@@ -302,6 +302,63 @@ void PostgresStore::migrate(PGconn* c) {
   }
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at s[i] (no overlong forms, no surrogates, nothing
+// past U+10FFFF), 0 when there is none.
+std::size_t utf8SequenceAt(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) return 1;
+  std::size_t more = 0;
+  std::uint32_t cp = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    more = 1, cp = b & 0x1Fu;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    more = 2, cp = b & 0x0Fu;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    more = 3, cp = b & 0x07u;
+  } else {
+    return 0;
+  }
+  if (i + more >= s.size()) return 0;
+  for (std::size_t k = 1; k <= more; ++k) {
+    const auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0u) != 0x80u) return 0;
+    cp = (cp << 6) | (c & 0x3Fu);
+  }
+  if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
+    return 0;
+  }
+  return more + 1;
+}
+
+}  // namespace
+
+bool isUtf8Text(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = s[i] == '\0' ? 0 : utf8SequenceAt(s, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string utf8TextOf(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = s[i] == '\0' ? 0 : utf8SequenceAt(s, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(s, i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+
 PGconn* PostgresStore::acquire() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -347,13 +404,20 @@ void PostgresStore::release(PGconn* c, bool broken) {
 }
 
 void PostgresStore::add(const StoredReport& r) {
-  // libpq passes text parameters as C strings: a NUL byte would cut the value short unseen.
-  for (const auto& [field, value] : {std::pair{"id", &r.id}, std::pair{"debug", &r.debug},
-                                     std::pair{"ver", &r.ver}, std::pair{"cookie", &r.cookie}}) {
+  // libpq passes text parameters as C strings: a NUL byte would cut the value short unseen. The
+  // server takes only UTF-8 without control characters for these.
+  for (const auto& [field, value] : {std::pair{"id", &r.id}, std::pair{"ver", &r.ver}, std::pair{"cookie", &r.cookie}}) {
     if (value->find('\0') != std::string::npos) {
       throw std::runtime_error(std::string("the report's \"") + field +
                                "\" has a NUL byte, which PostgreSQL cannot store");
     }
+  }
+  // The debug text is the program's diagnostics, taken as it comes: what PostgreSQL's text cannot
+  // hold (NUL bytes, bytes that are not UTF-8) is stored as U+FFFD rather than losing the report.
+  if (r.debug.find('\0') != std::string::npos || !isUtf8Text(r.debug)) {
+    StoredReport copy = r;
+    copy.debug = utf8TextOf(r.debug);
+    return commits_.add(copy);
   }
   commits_.add(r);
 }

@@ -168,9 +168,6 @@ std::variant<ReportForm, std::string> parseReportForm(std::string_view body) {
   r.graph = values["graph"];
   if (!isChain(r.graph, lo, hi)) return "bad report: \"graph\" must be whole numbers, each followed by \">\"";
   r.debug = values["debug"];
-  if (r.debug.find('\0') != std::string::npos || !isUtf8(r.debug)) {
-    return "bad report: \"debug\" must be UTF-8 text without NUL bytes";
-  }
   r.ver = values["ver"];
   if (r.ver.size() > 16 || hasControl(r.ver) || !isUtf8(r.ver)) {
     return "bad report: \"ver\" must be at most 16 bytes of UTF-8 text without control characters";

@@ -22,11 +22,6 @@ namespace korvex::statd {
 // "postgresql://user@host:port/database" from a libpq URI, as far as it gives them; no password.
 std::string describePostgresAddress(const std::string& uri);
 
-// Whether the text is UTF-8 without NUL bytes, which PostgreSQL's text holds; and the text with
-// every byte that is not so replaced by U+FFFD.
-bool isUtf8Text(std::string_view s);
-std::string utf8TextOf(std::string_view s);
-
 class PostgresStore final : public ReportStore {
  public:
   static constexpr int kMaxConnections = 8;

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "utc_time.h"
+#include "utf8_text.h"
 
 namespace korvex::statd {
 
@@ -56,39 +57,6 @@ bool hasControl(std::string_view s) {
     const auto u = static_cast<unsigned char>(c);
     return u < 32 || u == 127;
   });
-}
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool isUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int more = 0;
-    std::uint32_t cp = 0;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    if (b >= 0xC2 && b <= 0xDF) {
-      more = 1, cp = b & 0x1Fu;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      more = 2, cp = b & 0x0Fu;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      more = 3, cp = b & 0x07u;
-    } else {
-      return false;
-    }
-    if (i + static_cast<std::size_t>(more) >= s.size()) return false;
-    for (int k = 1; k <= more; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-      if ((c & 0xC0u) != 0x80u) return false;
-      cp = (cp << 6) | (c & 0x3Fu);
-    }
-    if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
-      return false;
-    }
-    i += static_cast<std::size_t>(more) + 1;
-  }
-  return true;
 }
 
 std::optional<std::int64_t> parseInt(std::string_view s, std::int64_t lo, std::int64_t hi) {
@@ -152,7 +120,7 @@ std::variant<ReportForm, std::string> parseReportForm(std::string_view body) {
 
   ReportForm r;
   r.id = values["id"];
-  if (r.id.empty() || r.id.size() > 64 || hasControl(r.id) || !isUtf8(r.id)) {
+  if (r.id.empty() || r.id.size() > 64 || hasControl(r.id) || !isUtf8Text(r.id)) {
     return "bad report: \"id\" must be 1 to 64 bytes of UTF-8 text without control characters";
   }
   r.stat = values["stat"];
@@ -169,7 +137,7 @@ std::variant<ReportForm, std::string> parseReportForm(std::string_view body) {
   if (!isChain(r.graph, lo, hi)) return "bad report: \"graph\" must be whole numbers, each followed by \">\"";
   r.debug = values["debug"];
   r.ver = values["ver"];
-  if (r.ver.size() > 16 || hasControl(r.ver) || !isUtf8(r.ver)) {
+  if (r.ver.size() > 16 || hasControl(r.ver) || !isUtf8Text(r.ver)) {
     return "bad report: \"ver\" must be at most 16 bytes of UTF-8 text without control characters";
   }
   return r;

@@ -73,8 +73,9 @@ int burst(int n, const std::vector<int>& ports) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || (std::string(argv[1]) == "--burst" && argc < 4)) {
-    std::fprintf(stderr, "usage: statd_load PORT[,PORT...] [CLIENTS] [REPORTS]\n"
-                         "       statd_load --burst N PORT[,PORT...]\n");
+    std::fprintf(stderr,
+                 "usage: statd_load PORT[,PORT...] [CLIENTS] [REPORTS]\n"
+                 "       statd_load --burst N PORT[,PORT...]\n");
     return 2;
   }
   if (std::string(argv[1]) == "--burst") return burst(std::stoi(argv[2]), portsOf(argv[3]));
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
   for (auto& t : threads) t.join();
   const double s = std::chrono::duration<double>(Clock::now() - t0).count();
   std::printf("%s, servers %zu, clients %d, reports %d, accepted %d, failed %d, %.3f s, %.0f reports/s\n",
-              keepAlive ? "kept connections" : "a connection per report", ports.size(), clients, reports, ok.load(), failed.load(), s, ok.load() / s);
+              keepAlive ? "kept connections" : "a connection per report", ports.size(), clients, reports,
+              ok.load(), failed.load(), s, ok.load() / s);
   return failed.load() == 0 ? 0 : 1;
 }

@@ -359,7 +359,10 @@ TEST(StorePostgres, ADebugTextThatIsNotUtf8IsStoredWithReplacementCharacters) {
       {"caf\xC3", "caf\uFFFD"},
       {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},
       {"\xC0\xAF", "\uFFFD\uFFFD"},
-      {"sp\xC3\xA9" "cial \xE2\x98\xA0 \xF0\x9F\x92\xB2", "sp\xC3\xA9" "cial \xE2\x98\xA0 \xF0\x9F\x92\xB2"},
+      {"sp\xC3\xA9"
+       "cial \xE2\x98\xA0 \xF0\x9F\x92\xB2",
+       "sp\xC3\xA9"
+       "cial \xE2\x98\xA0 \xF0\x9F\x92\xB2"},
   };
   for (const auto& [sent, kept] : cases) store->add(row("d", "", 1, "t", sent));
   const auto rows = store->all();

@@ -11,10 +11,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
-#include <stdexcept>
-#include <string>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,7 +27,8 @@ class GroupCommit {
   // Writes the reports in one transaction, committed when it returns; throws when it is not.
   using WriteBatch = std::function<void(const std::vector<const StoredReport*>&)>;
 
-  explicit GroupCommit(WriteBatch write, std::size_t maxBatch = 256) : write_(std::move(write)), maxBatch_(maxBatch) {}
+  explicit GroupCommit(WriteBatch write, std::size_t maxBatch = 256)
+      : write_(std::move(write)), maxBatch_(maxBatch) {}
 
   // Any thread: returns once the report is committed.
   void add(const StoredReport& report) {

@@ -16,8 +16,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -41,7 +41,8 @@ bool socketAddress(const std::string& host, int port, sockaddr_storage& out, soc
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_PASSIVE | AI_NUMERICHOST | AI_NUMERICSERV;
   addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || found == nullptr) return false;
+  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || found == nullptr)
+    return false;
   std::memcpy(&out, found->ai_addr, found->ai_addrlen);
   length = static_cast<socklen_t>(found->ai_addrlen);
   ::freeaddrinfo(found);
@@ -78,7 +79,8 @@ MHD_Result answer(MHD_Connection* connection, const Response& res, bool close) {
   MHD_Response* r = MHD_create_response_from_buffer(res.body.size(), const_cast<char*>(res.body.data()),
                                                     MHD_RESPMEM_MUST_COPY);
   if (r == nullptr) return MHD_NO;
-  if (!res.body.empty() || res.status != 200) MHD_add_response_header(r, "Content-Type", res.contentType.c_str());
+  if (!res.body.empty() || res.status != 200)
+    MHD_add_response_header(r, "Content-Type", res.contentType.c_str());
   for (const auto& [k, v] : res.headers) MHD_add_response_header(r, k.c_str(), v.c_str());
   // The library keeps an HTTP/1.1 connection open without saying so; the answer says it, as the
   // client may be one that reads the header to decide.
@@ -104,7 +106,8 @@ void checkHead(const Limits& limits, const char* version, const char* url, Serve
   };
   const std::string_view v = version != nullptr ? version : "";
   if (v != "HTTP/1.1" && v != "HTTP/1.0") {
-    return v.rfind("HTTP/", 0) == 0 ? refuseWith(505, "HTTP version not supported") : refuseWith(400, "bad request line");
+    return v.rfind("HTTP/", 0) == 0 ? refuseWith(505, "HTTP version not supported")
+                                    : refuseWith(400, "bad request line");
   }
   if (std::strlen(url) > limits.maxTarget) return refuseWith(414, "request line too long");
   if (v == "HTTP/1.1" && !std::any_of(x.request.headers.begin(), x.request.headers.end(),
@@ -116,7 +119,8 @@ void checkHead(const Limits& limits, const char* version, const char* url, Serve
   std::size_t bytes = 0;
   for (const auto& [k, val] : headers) bytes += k.size() + val.size() + 4;
   if (bytes > limits.maxHeaderBytes) return refuseWith(431, "request headers too large");
-  if (!x.request.header("Transfer-Encoding").empty()) return refuseWith(501, "only Content-Length bodies are accepted");
+  if (!x.request.header("Transfer-Encoding").empty())
+    return refuseWith(501, "only Content-Length bodies are accepted");
   std::size_t length = 0;
   int lengths = 0;
   for (const auto& [k, val] : headers) {
@@ -196,10 +200,11 @@ void onLibraryMessage(void* cls, const char* format, va_list args) {
 
 // --- The server ------------------------------------------------------------------------------------
 
-Server::Server(Limits limits) : limits_(limits), errorPage_([](Response& res, int status, const std::string& message) {
-                                   res.status = status;
-                                   res.body = message + "\n";
-                                 }) {
+Server::Server(Limits limits)
+    : limits_(limits), errorPage_([](Response& res, int status, const std::string& message) {
+        res.status = status;
+        res.body = message + "\n";
+      }) {
   // A handler spends most of its time waiting for the database's commit, which the reports of
   // several handlers share: several threads per processor keep the processors and the commits busy.
   if (limits_.threads == 0) limits_.threads = std::max(4u, 4 * std::thread::hardware_concurrency());

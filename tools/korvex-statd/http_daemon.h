@@ -40,7 +40,9 @@ struct Response {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string contentType = "text/plain; charset=utf-8";
   std::string body;
-  void setHeader(std::string name, std::string value) { headers.emplace_back(std::move(name), std::move(value)); }
+  void setHeader(std::string name, std::string value) {
+    headers.emplace_back(std::move(name), std::move(value));
+  }
 };
 
 using Handler = std::function<void(const Request&, Response&)>;

@@ -351,7 +351,8 @@ void PostgresStore::release(PGconn* c, bool broken) {
 void PostgresStore::add(const StoredReport& r) {
   // libpq passes text parameters as C strings: a NUL byte would cut the value short unseen. The
   // server takes only UTF-8 without control characters for these.
-  for (const auto& [field, value] : {std::pair{"id", &r.id}, std::pair{"ver", &r.ver}, std::pair{"cookie", &r.cookie}}) {
+  for (const auto& [field, value] :
+       {std::pair{"id", &r.id}, std::pair{"ver", &r.ver}, std::pair{"cookie", &r.cookie}}) {
     if (value->find('\0') != std::string::npos) {
       throw std::runtime_error(std::string("the report's \"") + field +
                                "\" has a NUL byte, which PostgreSQL cannot store");

@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <optional>
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -162,7 +162,9 @@ void SqliteStore::migrate() {
   }
 }
 
-void SqliteStore::add(const StoredReport& r) { commits_.add(r); }
+void SqliteStore::add(const StoredReport& r) {
+  commits_.add(r);
+}
 
 void SqliteStore::writeBatch(const std::vector<const StoredReport*>& reports) {
   std::lock_guard lock(mutex_);

@@ -29,7 +29,8 @@ std::size_t utf8SequenceAt(std::string_view s, std::size_t i) {
     if ((c & 0xC0u) != 0x80u) return 0;
     cp = (cp << 6) | (c & 0x3Fu);
   }
-  if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (more == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
+  if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+      (more == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
     return 0;
   }
   return more + 1;

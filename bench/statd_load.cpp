@@ -34,6 +34,18 @@ std::string reportBody(const std::string& id, const std::string& stat, int i) {
          "&graph=0%3E-12%3E30%3E&debug=report%20" + std::to_string(i) + "&ver=Qm7tW";
 }
 
+// Time-outs, and TCP_NODELAY as libcurl (the players' client) sets it.
+void configure(httplib::Client& client) {
+  client.set_connection_timeout(5);
+  client.set_read_timeout(10);
+  client.set_tcp_nodelay(true);
+}
+
+bool accepted(httplib::Client& client, const std::string& body) {
+  auto r = client.Post("/kx/gr17tramniUTF.php", body, "application/x-www-form-urlencoded");
+  return r && r->status == 200;
+}
+
 int burst(int n, const std::vector<int>& ports) {
   std::mutex m;
   std::condition_variable go;
@@ -44,17 +56,15 @@ int burst(int n, const std::vector<int>& ports) {
   for (int c = 0; c < n; ++c) {
     threads.emplace_back([&, c] {
       httplib::Client client("127.0.0.1", ports[static_cast<std::size_t>(c) % ports.size()]);
-      client.set_connection_timeout(5);
-      client.set_read_timeout(10);
+      configure(client);
       {
         std::unique_lock lock(m);
         go.wait(lock, [&] { return started; });
       }
       const auto t0 = Clock::now();
-      auto r = client.Post("/kx/gr17tramniUTF.php", reportBody("Burst" + std::to_string(c), "7%3E", c),
-                           "application/x-www-form-urlencoded");
+      const bool answered = accepted(client, reportBody("Burst" + std::to_string(c), "7%3E", c));
       waited[static_cast<std::size_t>(c)] = std::chrono::duration<double>(Clock::now() - t0).count();
-      if (r && r->status == 200) ++ok;
+      if (answered) ++ok;
     });
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // every thread at the gate
@@ -92,16 +102,12 @@ int main(int argc, char** argv) {
   for (int c = 0; c < clients; ++c) {
     threads.emplace_back([&, c] {
       httplib::Client client("127.0.0.1", ports[static_cast<std::size_t>(c) % ports.size()]);
-      client.set_connection_timeout(5);
-      client.set_read_timeout(10);
+      configure(client);
       client.set_keep_alive(keepAlive);
-      client.set_tcp_nodelay(true);  // as libcurl, the players' client, does
       std::string stat;
       for (int i; (i = next++) < reports;) {
         stat += std::to_string(i % 37) + "%3E";
-        auto r = client.Post("/kx/gr17tramniUTF.php", reportBody("LoadClient" + std::to_string(c), stat, i),
-                             "application/x-www-form-urlencoded");
-        if (r && r->status == 200) {
+        if (accepted(client, reportBody("LoadClient" + std::to_string(c), stat, i))) {
           ++ok;
         } else {
           ++failed;

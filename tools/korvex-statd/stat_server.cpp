@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "report/report_form.h"
 #include "utc_time.h"
 #include "utf8_text.h"
 
@@ -215,7 +216,7 @@ void StatServer::routes() {
       res.status = 503;
       res.setHeader("Retry-After", "5");
       res.contentType = "text/plain; charset=utf-8";
-      res.body = std::string(kRetryMarker);
+      res.body = std::string(report::kRetryMarker);
       return;
     }
     storeAnswered(call, nullptr);

@@ -22,9 +22,6 @@ namespace korvex::statd {
 inline constexpr std::string_view kDefaultVersion = "v 17.4.2021-Qm7tW2p";
 inline constexpr std::string_view kCookieName = "kxsid";
 inline constexpr std::size_t kMaxBody = 1 << 20;
-// The answer body that makes the Korvex client keep a report and send it again later (its
-// kRetryMarker in src/report/report_form.h): what a report gets while the database is unreachable.
-inline constexpr std::string_view kRetryMarker = "500SIE";
 
 struct StatOptions {
   std::string bind = "127.0.0.1";

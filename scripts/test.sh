@@ -72,7 +72,10 @@ KORVEX_STORM_EVENTS=${KORVEX_STORM_EVENTS_ASAN:-5000} ctest --test-dir build-asa
 # detection is off there: allocations made by the X and Mesa libraries it loads are reported from
 # modules already unloaded at exit, which no suppression can name.
 stage_done "ASan+UBSan tests"
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L e2e
+# The reading end-to-end test (about 5 minutes: every number learned once and read) runs in the
+# normal build only; its code runs under the sanitizers in the reading fixture's tests above.
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L e2e \
+  -E 'ClickerEndToEnd.ReadingOnItLearnsEachNumberOnceThenEntersTheResultsItself'
 stage_done "ASan+UBSan end-to-end tests under Xvfb"
 unset ASAN_OPTIONS LSAN_OPTIONS
 

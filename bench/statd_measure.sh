@@ -16,17 +16,15 @@ load="$build/bench/statd_load"
 work=$(mktemp -d)
 chmod 755 "$work"  # the postgres user reaches its folder inside
 pids=()
-pg_bin=
+source "$(dirname "$0")/scratch_postgres.sh"
 cleanup() {
   for p in "${pids[@]}"; do kill -TERM "$p" 2> /dev/null || true; done
   wait 2> /dev/null || true
-  if [ -n "$pg_bin" ] && [ -f "$work/pg/data/postmaster.pid" ]; then as_pg "$pg_bin/pg_ctl" -D "$work/pg/data" -m fast -w stop > /dev/null || true; fi
+  stop_scratch_postgres
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
-free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 rss() { awk '$1 == "VmRSS:" {print $2 " kB"}' "/proc/$1/status"; }
 
 # start_statd LOG DB: a korvex-statd on a free port; sets $port and adds its pid to $pids.
@@ -58,20 +56,10 @@ kill -TERM "$sqlite_pid"
 wait "$sqlite_pid" || true
 tail -n 1 "$work/sqlite.log"
 
-pg_ctl=$(ls /usr/lib/postgresql/*/bin/pg_ctl 2> /dev/null | sort -V | tail -n 1 || true)
-if [ -z "$pg_ctl" ]; then
+if ! start_scratch_postgres "$work"; then
   echo "== PostgreSQL: not installed, skipped"
   exit 0
 fi
-pg_bin=$(dirname "$pg_ctl")
-mkdir -p "$work/pg/sock"
-[ "$(id -u)" -eq 0 ] && chown -R postgres "$work/pg"
-pg_port=$(free_port)
-as_pg "$pg_bin/initdb" -D "$work/pg/data" -A trust -U postgres -E UTF8 > /dev/null
-as_pg "$pg_bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/server.log" -w \
-  -o "-c listen_addresses=127.0.0.1 -p $pg_port -k $work/pg/sock -c max_connections=100" start > /dev/null
-as_pg "$pg_bin/psql" -h 127.0.0.1 -p "$pg_port" -U postgres -q -c "CREATE DATABASE korvex" postgres
-db="postgresql://postgres@127.0.0.1:$pg_port/korvex"
 
 echo "== PostgreSQL, one korvex-statd"
 start_statd "$work/pg1.log" "$db"

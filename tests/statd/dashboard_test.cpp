@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <random>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -102,24 +104,23 @@ TEST_P(DashboardStore, EveryOrderAndPageListsTheLatestReportOfEachSessionAsSorte
   const auto latest = latestReports();
   ASSERT_EQ(latest.size(), 120u);
 
+  // Sorted by the key, ties by time, both in the order's direction.
   struct Order {
     const char* sort;
-    std::function<std::int64_t(const Latest&)> key;  // larger first; ties newest first
+    bool descending;
+    std::function<std::int64_t(const Latest&)> key;
   };
-  const Order orders[] = {
-      {"-time", [](const Latest& l) { return static_cast<std::int64_t>(l.last); }},
-      {"time", [](const Latest& l) { return -static_cast<std::int64_t>(l.last); }},
-      {"-spins", [](const Latest& l) { return spinsOf(l.report.stat); }},
-      {"spins", [](const Latest& l) { return -spinsOf(l.report.stat); }},
-      {"-final", [](const Latest& l) { return l.report.finish; }},
-      {"final", [](const Latest& l) { return -l.report.finish; }},
-  };
+  const auto time = [](const Latest& l) { return static_cast<std::int64_t>(l.last); };
+  const auto spins = [](const Latest& l) { return spinsOf(l.report.stat); };
+  const auto finals = [](const Latest& l) { return l.report.finish; };
+  const Order orders[] = {{"-time", true, time},    {"time", false, time},     {"-spins", true, spins},
+                          {"spins", false, spins}, {"-final", true, finals}, {"final", false, finals}};
   for (const Order& o : orders) {
     std::vector<const Latest*> expected;
     for (const auto& [id, l] : latest) expected.push_back(&l);
     std::sort(expected.begin(), expected.end(), [&](const Latest* a, const Latest* b) {
-      const auto ka = o.key(*a), kb = o.key(*b);
-      return ka != kb ? ka > kb : a->last > b->last;
+      const auto ka = std::pair(o.key(*a), a->last), kb = std::pair(o.key(*b), b->last);
+      return o.descending ? ka > kb : ka < kb;
     });
     const SessionOrder order = *dashboard::parseSort(o.sort);
     std::vector<json> listed;
@@ -146,14 +147,14 @@ TEST_P(DashboardStore, EveryOrderAndPageListsTheLatestReportOfEachSessionAsSorte
   }
 
   const json totals = json::parse(dashboard::sessionsJson(*store, 1, SessionOrder::NewestFirst))["totals"];
-  std::int64_t spins = 0, finals = 0;
+  std::int64_t spinSum = 0, finalSum = 0;
   for (const auto& [id, l] : latest) {
-    spins += spinsOf(l.report.stat);
-    finals += l.report.finish;
+    spinSum += spinsOf(l.report.stat);
+    finalSum += l.report.finish;
   }
   EXPECT_EQ(totals["sessions"], 120);
-  EXPECT_EQ(totals["spins"], spins);
-  EXPECT_EQ(totals["final_sum"], finals);
+  EXPECT_EQ(totals["spins"], spinSum);
+  EXPECT_EQ(totals["final_sum"], finalSum);
 }
 
 TEST_P(DashboardStore, TheWheelCountsEachSessionsLatestResultsOnceWithTheChiSquareComputedHere) {
@@ -203,6 +204,42 @@ TEST_P(DashboardStore, OneSessionGivesItsLatestResultsAndGraphWhateverItsId) {
   const auto before = store->overview().revision;
   add(odd, "36>1>", -3, 0);
   EXPECT_GT(store->overview().revision, before);
+}
+
+// Two stores on one database (two servers), eight threads each, reporting the same sessions again
+// and again: the totals end as the sums over each session's latest report.
+TEST_P(DashboardStore, TheTotalsStayTheSumsOfTheLatestReportsUnderReportsFromManyServersAtOnce) {
+  auto second = openReportStore(address);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 16; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 random(static_cast<unsigned>(t));
+      ReportStore& s = t % 2 == 0 ? *store : *second;
+      for (int i = 0; i < 25; ++i) {
+        const std::string stat = history(random, static_cast<int>(random() % 30));
+        s.add(StoredReport{.received_at = "t", .cookie = "c", .id = "m" + std::to_string(random() % 20), .stat = stat,
+                           .start = 0, .min = 0, .max = 0, .finish = static_cast<std::int64_t>(random() % 100) - 50,
+                           .graph = "0>", .debug = "", .ver = "v"});
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  const auto latest = latestReports();
+  NumberCounts counts{};
+  std::int64_t spins = 0, finals = 0;
+  for (const auto& [id, l] : latest) {
+    for (std::int64_t n : dashboard::chainValues(l.report.stat)) ++counts[static_cast<std::size_t>(n)];
+    spins += spinsOf(l.report.stat);
+    finals += l.report.finish;
+  }
+  for (ReportStore* s : {store.get(), second.get()}) {
+    const StoreOverview o = s->overview();
+    EXPECT_EQ(o.sessions, static_cast<std::int64_t>(latest.size()));
+    EXPECT_EQ(o.spins, spins);
+    EXPECT_EQ(o.finalSum, finals);
+    EXPECT_EQ(o.revision, static_cast<std::int64_t>(s->count()));
+    EXPECT_EQ(s->numberCounts(), counts);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DashboardStore, ::testing::Bool(),

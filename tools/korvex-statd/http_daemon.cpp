@@ -346,12 +346,14 @@ void Server::routePrefix(std::string method, std::string prefix, Handler handler
 
 void Server::dispatch(const Request& req, Response& res) {
   const Handler* handler = nullptr;
-  if (const auto it = routes_.find({req.method, req.path}); it != routes_.end()) {
+  // HEAD is answered as GET: the library sends the head alone.
+  const std::string method = req.method == "HEAD" ? "GET" : req.method;
+  if (const auto it = routes_.find({method, req.path}); it != routes_.end()) {
     handler = &it->second;
   } else {
     std::size_t longest = 0;
     for (const auto& [key, h] : prefixRoutes_) {
-      if (key.first == req.method && req.path.rfind(key.second, 0) == 0 && key.second.size() >= longest) {
+      if (key.first == method && req.path.rfind(key.second, 0) == 0 && key.second.size() >= longest) {
         longest = key.second.size();
         handler = &h;
       }

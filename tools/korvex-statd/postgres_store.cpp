@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -71,10 +72,13 @@ const std::vector<std::pair<std::string, std::string>>& statements() {
         {"kx_count", kCount},
         {"kx_all", kAll},
         {"kx_sessions", kSessions},
+        {"kx_session_new", insertNewSessionSql('$')},
+        {"kx_session_stored", storedSessionSql('$', true)},
         {"kx_session_upsert", sessionUpsertSql('$')},
+        {"kx_total_add", addToTotalSql('$')},
         {"kx_detail", sessionDetailSql('$')},
-        {"kx_overview", overviewSql()},
-        {"kx_counts", numberCountsSql()},
+        {"kx_totals", totalsSql()},
+        {"kx_revision", revisionSql()},
         {"kx_curves", sessionCurvesSql(false)},
         {"kx_curves_graphs", sessionCurvesSql(true)},
     };
@@ -338,6 +342,7 @@ void PostgresStore::migrate(PGconn* c) {
         for (const SqlValue& v : values) params.push_back(sqlText(v));
         exec(upsert.c_str(), params);
       }
+      for (const std::string& sql : totalsBackfillSql()) exec(sql.c_str());
     }
     exec(kVersionTable);
     exec(
@@ -417,8 +422,10 @@ void PostgresStore::add(const StoredReport& r) {
 
 void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) {
   Lease lease(*this);
-  // The reports, then their sessions' rows in the order of their ids: transactions of several
-  // servers that touch the same sessions take the rows' locks in one order and cannot deadlock.
+  // The reports, then their sessions' rows in the order of their ids, then the totals in the order
+  // of their names: transactions of several servers take the rows' locks in one order and cannot
+  // deadlock. A session's row is locked before it is read, so what it adds to the totals is
+  // reckoned from its committed figures.
   lease.exec("BEGIN");
   try {
     std::vector<std::pair<const StoredReport*, std::int64_t>> stored;
@@ -430,11 +437,25 @@ void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) 
       stored.emplace_back(r, toInt(PQgetvalue(seq.get(), 0, 0)));
     }
     std::stable_sort(stored.begin(), stored.end(), [](const auto& a, const auto& b) { return a.first->id < b.first->id; });
+    TotalChanges changes;
     for (const auto& [r, seq] : stored) {
       std::vector<std::string> params;
       for (const SqlValue& v : sessionUpsertValues(*r, seq)) params.push_back(sqlText(v));
+      if (PQntuples(lease.run("kx_session_new", params).get()) > 0) {
+        changes.add(std::nullopt, *r, seq);
+        continue;
+      }
+      const Result row = lease.run("kx_session_stored", {r->id});
+      if (PQntuples(row.get()) == 0) throw std::runtime_error("database: the session row of " + r->id + " went away");
+      StoredSession before;
+      before.lastSeq = toInt(PQgetvalue(row.get(), 0, 0));
+      before.spins = toInt(PQgetvalue(row.get(), 0, 1));
+      before.final = toInt(PQgetvalue(row.get(), 0, 2));
+      for (int n = 0; n < 37; ++n) before.counts[static_cast<std::size_t>(n)] = toInt(PQgetvalue(row.get(), 0, 3 + n));
       lease.run("kx_session_upsert", params);
+      changes.add(before, *r, seq);
     }
+    for (const auto& [name, change] : changes.nonZero()) lease.run("kx_total_add", {name, std::to_string(change)});
     lease.exec("COMMIT");
   } catch (...) {
     if (PQstatus(lease.get()) == CONNECTION_OK) Result(PQexec(lease.get(), "ROLLBACK"));
@@ -532,21 +553,27 @@ std::optional<SessionDetail> PostgresStore::session(const std::string& id) {
                        .graph = std::string(PQgetvalue(r.get(), 0, 11), PQgetlength(r.get(), 0, 11))};
 }
 
+namespace {
+
+std::map<std::string, std::int64_t> totalsOf(const PGresult* r) {
+  std::map<std::string, std::int64_t> out;
+  for (int i = 0; i < PQntuples(r); ++i) out[PQgetvalue(r, i, 0)] = toInt(PQgetvalue(r, i, 1));
+  return out;
+}
+
+}  // namespace
+
 StoreOverview PostgresStore::overview() {
   Lease lease(*this);
-  const Result r = lease.run("kx_overview");
-  return StoreOverview{.sessions = toInt(PQgetvalue(r.get(), 0, 0)),
-                       .spins = toInt(PQgetvalue(r.get(), 0, 1)),
-                       .finalSum = toInt(PQgetvalue(r.get(), 0, 2)),
-                       .revision = toInt(PQgetvalue(r.get(), 0, 3))};
+  const Result totals = lease.run("kx_totals");
+  const Result revision = lease.run("kx_revision");
+  return overviewOf(totalsOf(totals.get()), toInt(PQgetvalue(revision.get(), 0, 0)));
 }
 
 NumberCounts PostgresStore::numberCounts() {
   Lease lease(*this);
-  const Result r = lease.run("kx_counts");
-  NumberCounts counts{};
-  for (int n = 0; n < 37; ++n) counts[static_cast<std::size_t>(n)] = toInt(PQgetvalue(r.get(), 0, n));
-  return counts;
+  const Result totals = lease.run("kx_totals");
+  return numberCountsOf(totalsOf(totals.get()));
 }
 
 std::vector<SessionCurve> PostgresStore::sessionCurves(bool withGraphs) {

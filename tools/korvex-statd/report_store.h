@@ -46,7 +46,7 @@ struct SessionRow {
 };
 
 // The orders the dashboard's table can be sorted in; "time" is the latest report's arrival.
-// Ties go in the order of time, newest first.
+// Ties go by time in the same direction: newest first when the largest come first.
 enum class SessionOrder { NewestFirst, OldestFirst, MostSpinsFirst, FewestSpinsFirst, HighestFinalFirst, LowestFinalFirst };
 
 // One session with its latest report's history ("17>0>32>") and credit series.

@@ -117,12 +117,15 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
         "SELECT r.id, c.n, r.stat, r.finish, r.received_at "
         "FROM (SELECT id, COUNT(*) AS n, MAX(seq) AS last FROM reports GROUP BY id) AS c "
         "JOIN reports AS r ON r.seq = c.last ORDER BY c.last");
+    insertSession_ = prepare(insertNewSessionSql('?').c_str());
+    storedSession_ = prepare(storedSessionSql('?', false).c_str());
     upsertSession_ = prepare(sessionUpsertSql('?').c_str());
+    addToTotal_ = prepare(addToTotalSql('?').c_str());
     for (std::size_t i = 0; i < std::size(kSessionOrders); ++i)
       page_[i] = prepare(sessionPageSql(kSessionOrders[i], '?').c_str());
     detail_ = prepare(sessionDetailSql('?').c_str());
-    overview_ = prepare(overviewSql().c_str());
-    counts_ = prepare(numberCountsSql().c_str());
+    totals_ = prepare(totalsSql().c_str());
+    revision_ = prepare(revisionSql().c_str());
     curves_[0] = prepare(sessionCurvesSql(false).c_str());
     curves_[1] = prepare(sessionCurvesSql(true).c_str());
   } catch (...) {
@@ -138,7 +141,8 @@ SqliteStore::~SqliteStore() {
 }
 
 void SqliteStore::finalizeAll() {
-  for (sqlite3_stmt* s : {insert_, count_, all_, sessions_, upsertSession_, detail_, overview_, counts_})
+  for (sqlite3_stmt* s : {insert_, count_, all_, sessions_, insertSession_, storedSession_, upsertSession_,
+                          addToTotal_, detail_, totals_, revision_})
     sqlite3_finalize(s);
   for (sqlite3_stmt* s : page_) sqlite3_finalize(s);
   for (sqlite3_stmt* s : curves_) sqlite3_finalize(s);
@@ -242,6 +246,7 @@ void SqliteStore::addSessionTable() {
   }
   sqlite3_finalize(source);
   sqlite3_finalize(upsert);
+  for (const std::string& sql : totalsBackfillSql()) exec(sql.c_str());
 }
 
 void SqliteStore::add(const StoredReport& r) {
@@ -253,7 +258,15 @@ void SqliteStore::writeBatch(const std::vector<const StoredReport*>& reports) {
   // A report and its session's row go in together.
   exec("BEGIN IMMEDIATE");
   try {
-    for (const StoredReport* r : reports) insert(*r);
+    TotalChanges changes;
+    for (const StoredReport* r : reports) insert(*r, changes);
+    for (const auto& [name, change] : changes.nonZero()) {
+      StatementUse use(addToTotal_);
+      const std::vector<SqlValue> values = {name, change};  // bound, not copied: kept until the step
+      bindValues(addToTotal_, values);
+      if (sqlite3_step(addToTotal_) != SQLITE_DONE)
+        throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+    }
     exec("COMMIT");
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -261,8 +274,8 @@ void SqliteStore::writeBatch(const std::vector<const StoredReport*>& reports) {
   }
 }
 
-// Under mutex_.
-void SqliteStore::insert(const StoredReport& r) {
+// Under mutex_, in a transaction.
+void SqliteStore::insert(const StoredReport& r, TotalChanges& changes) {
   StatementUse use(insert_);
   int col = 1;
   auto text = [&](const std::string& v) {
@@ -283,12 +296,32 @@ void SqliteStore::insert(const StoredReport& r) {
   if (sqlite3_step(insert_) != SQLITE_DONE) {
     throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
   }
-  const std::vector<SqlValue> session = sessionUpsertValues(r, sqlite3_last_insert_rowid(db_));
+  const std::int64_t seq = sqlite3_last_insert_rowid(db_);
+  const std::vector<SqlValue> session = sessionUpsertValues(r, seq);
+  {
+    StatementUse useInsert(insertSession_);
+    bindValues(insertSession_, session);
+    const int rc = sqlite3_step(insertSession_);
+    if (rc == SQLITE_ROW) return changes.add(std::nullopt, r, seq);  // the session's first report
+    if (rc != SQLITE_DONE) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+  }
+  StoredSession before;
+  {
+    StatementUse useStored(storedSession_);
+    sqlite3_bind_text(storedSession_, 1, r.id.data(), static_cast<int>(r.id.size()), SQLITE_STATIC);
+    if (sqlite3_step(storedSession_) != SQLITE_ROW)
+      throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+    before.lastSeq = sqlite3_column_int64(storedSession_, 0);
+    before.spins = sqlite3_column_int64(storedSession_, 1);
+    before.final = sqlite3_column_int64(storedSession_, 2);
+    for (int n = 0; n < 37; ++n) before.counts[static_cast<std::size_t>(n)] = sqlite3_column_int64(storedSession_, 3 + n);
+  }
   StatementUse upsert(upsertSession_);
   bindValues(upsertSession_, session);
   if (sqlite3_step(upsertSession_) != SQLITE_DONE) {
     throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
   }
+  changes.add(before, r, seq);
 }
 
 std::int64_t SqliteStore::count() {
@@ -370,24 +403,28 @@ std::optional<SessionDetail> SqliteStore::session(const std::string& id) {
   return SessionDetail{.row = sessionRow(detail_), .stat = columnText(detail_, 10), .graph = columnText(detail_, 11)};
 }
 
+// Under mutex_.
+std::map<std::string, std::int64_t> SqliteStore::totals() {
+  StatementUse use(totals_);
+  std::map<std::string, std::int64_t> out;
+  int rc = 0;
+  while ((rc = sqlite3_step(totals_)) == SQLITE_ROW) out[columnText(totals_, 0)] = sqlite3_column_int64(totals_, 1);
+  if (rc != SQLITE_DONE) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+  return out;
+}
+
 StoreOverview SqliteStore::overview() {
   std::lock_guard lock(mutex_);
-  StatementUse use(overview_);
-  if (sqlite3_step(overview_) != SQLITE_ROW)
+  const auto sums = totals();
+  StatementUse use(revision_);
+  if (sqlite3_step(revision_) != SQLITE_ROW)
     throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
-  return StoreOverview{.sessions = sqlite3_column_int64(overview_, 0),
-                       .spins = sqlite3_column_int64(overview_, 1),
-                       .finalSum = sqlite3_column_int64(overview_, 2),
-                       .revision = sqlite3_column_int64(overview_, 3)};
+  return overviewOf(sums, sqlite3_column_int64(revision_, 0));
 }
 
 NumberCounts SqliteStore::numberCounts() {
   std::lock_guard lock(mutex_);
-  StatementUse use(counts_);
-  if (sqlite3_step(counts_) != SQLITE_ROW) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
-  NumberCounts counts{};
-  for (int n = 0; n < 37; ++n) counts[static_cast<std::size_t>(n)] = sqlite3_column_int64(counts_, n);
-  return counts;
+  return numberCountsOf(totals());
 }
 
 std::vector<SessionCurve> SqliteStore::sessionCurves(bool withGraphs) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -13,6 +14,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace korvex::statd {
+
+class TotalChanges;
 
 class SqliteStore final : public ReportStore {
  public:
@@ -38,7 +41,8 @@ class SqliteStore final : public ReportStore {
   void migrate();
   void addSessionTable();
   void finalizeAll();
-  void insert(const StoredReport& report);
+  void insert(const StoredReport& report, TotalChanges& changes);
+  std::map<std::string, std::int64_t> totals();
   void writeBatch(const std::vector<const StoredReport*>& reports);
 
   std::string path_;
@@ -48,11 +52,14 @@ class SqliteStore final : public ReportStore {
   sqlite3_stmt* count_ = nullptr;
   sqlite3_stmt* all_ = nullptr;
   sqlite3_stmt* sessions_ = nullptr;
+  sqlite3_stmt* insertSession_ = nullptr;
+  sqlite3_stmt* storedSession_ = nullptr;
   sqlite3_stmt* upsertSession_ = nullptr;
+  sqlite3_stmt* addToTotal_ = nullptr;
   std::array<sqlite3_stmt*, 6> page_{};  // by kSessionOrders
   sqlite3_stmt* detail_ = nullptr;
-  sqlite3_stmt* overview_ = nullptr;
-  sqlite3_stmt* counts_ = nullptr;
+  sqlite3_stmt* totals_ = nullptr;
+  sqlite3_stmt* revision_ = nullptr;
   std::array<sqlite3_stmt*, 2> curves_{};  // without and with the graphs
   GroupCommit commits_{[this](const std::vector<const StoredReport*>& reports) { writeBatch(reports); }};
 };

@@ -136,7 +136,7 @@ CategoryTest testCategories(const std::vector<std::int64_t>& observed, const std
     const double s = std::sqrt(n * p * (1 - p));
     t.expected.push_back(e);
     t.sigma.push_back(s);
-    t.low.push_back(e - 3 * s);
+    t.low.push_back(std::max(0.0, e - 3 * s));  // no count is below 0
     t.high.push_back(e + 3 * s);
     const auto o = static_cast<double>(observed[i]);
     if (t.spins > 0 && (o < e - 3 * s || o > e + 3 * s)) t.outside.push_back(i);

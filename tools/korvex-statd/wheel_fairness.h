@@ -23,7 +23,7 @@ struct CategoryTest {
   std::vector<std::int64_t> observed;
   std::vector<double> probability;  // of each category on a fair wheel
   std::int64_t spins = 0;
-  std::vector<double> expected, sigma, low, high;  // low and high: expected ∓ 3 sigma
+  std::vector<double> expected, sigma, low, high;  // low and high: expected ∓ 3 sigma, low at least 0
   std::vector<std::size_t> outside;                // the categories whose count is outside the band
   int degreesOfFreedom = 0;
   bool testable = false;  // every expected count is at least kMinExpected

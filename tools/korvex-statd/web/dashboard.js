@@ -51,6 +51,13 @@
     if (typeof n !== 'number' || !Number.isFinite(n)) return '–';
     return n > 0 ? '+' + intFormat.format(n) : intFormat.format(n);
   }
+  function plural(n, word) {
+    return int(n) + ' ' + word + (n === 1 ? '' : 's');
+  }
+  // Counts that may run into the thousands: one decimal while they are small.
+  function amount(n) {
+    return typeof n === 'number' && Math.abs(n) >= 1000 ? int(n) : fixed(n, 1);
+  }
   function fixed(n, digits) {
     return typeof n === 'number' && Number.isFinite(n) ? n.toFixed(digits) : '–';
   }
@@ -490,17 +497,27 @@
     const high = nums ? Number(nums.high) || 0 : 0;
     const outside = new Set(nums && Array.isArray(nums.outside) ? nums.outside : []);
 
-    const top = Math.max(1, high, expected, ...observed) * 1.08;
-    const step = niceStep(top, g.plotH < 180 ? 4 : 5);
-    const yMax = Math.ceil(top / step) * step;
-    const yOf = (v) => g.pad.top + g.plotH - (v / yMax) * g.plotH;
+    // The count axis starts at 0 while the counts are small. With many spins the band is narrow
+    // beside the counts themselves, and the axis starts just under the lowest of them instead, so
+    // that the band and the bars' differences can be seen; a break in the axis says so.
+    const counts = observed.map((o) => Number(o) || 0);
+    const highest = Math.max(1, high, expected, ...counts);
+    const lowest = Math.min(low, ...counts);
+    const spread = Math.max(1, highest - lowest);
+    let yMin = 0;
+    if (lowest - spread * 0.6 > highest * 0.25) yMin = lowest - spread * 0.6;
+    const step = niceStep((highest + spread * 0.12 - yMin), g.plotH < 180 ? 4 : 5);
+    yMin = Math.floor(yMin / step) * step;
+    const yMax = Math.ceil((highest + spread * 0.12) / step) * step;
+    const broken = yMin > 0;
+    const yOf = (v) => g.pad.top + g.plotH - ((Math.max(v, yMin) - yMin) / (yMax - yMin)) * g.plotH;
 
     // Grid and the count axis
     ctx.font = '11px system-ui, sans-serif';
     ctx.textBaseline = 'middle';
     ctx.textAlign = 'right';
     ctx.lineWidth = 1;
-    for (let v = 0; v <= yMax + step / 2; v += step) {
+    for (let v = yMin; v <= yMax + step / 2; v += step) {
       const y = Math.round(yOf(v)) + 0.5;
       ctx.strokeStyle = GRID;
       ctx.beginPath();
@@ -588,13 +605,25 @@
       ctx.fillText('No spins stored yet', g.pad.left + g.plotW / 2, g.pad.top + g.plotH / 2);
     }
 
-    // The baseline
+    // The baseline, with a break mark where the axis does not start at 0
+    const base = Math.round(yOf(yMin)) + 0.5;
     ctx.strokeStyle = '#b9c4bf';
     ctx.lineWidth = 1;
     ctx.beginPath();
-    ctx.moveTo(g.pad.left, Math.round(yOf(0)) + 0.5);
-    ctx.lineTo(g.pad.left + g.plotW, Math.round(yOf(0)) + 0.5);
+    ctx.moveTo(g.pad.left, base);
+    ctx.lineTo(g.pad.left + g.plotW, base);
     ctx.stroke();
+    if (broken) {
+      ctx.fillStyle = '#ffffff';
+      ctx.fillRect(g.pad.left - 5, base - 9, 10, 7);
+      ctx.strokeStyle = MUTED;
+      ctx.beginPath();
+      for (const dy of [-9, -4]) {
+        ctx.moveTo(g.pad.left - 5, base + dy + 2);
+        ctx.lineTo(g.pad.left + 5, base + dy - 2);
+      }
+      ctx.stroke();
+    }
   }
 
   function showReadout() {
@@ -659,8 +688,8 @@
       tr.append(label);
 
       tr.append(el('td', 'num', int(observed[i])));
-      tr.append(el('td', 'num', fixed((c.expected || [])[i], 1)));
-      tr.append(el('td', 'num', fixed((c.low || [])[i], 1) + '–' + fixed((c.high || [])[i], 1)));
+      tr.append(el('td', 'num', amount((c.expected || [])[i])));
+      tr.append(el('td', 'num', amount((c.low || [])[i]) + '–' + amount((c.high || [])[i])));
 
       const share = el('td', 'share');
       const bar = el('div', 'share-bar');
@@ -687,7 +716,7 @@
     state.wheel = wheel;
     const nums = wheel.numbers || {};
     $('fairness-spins').textContent =
-      'From ' + int(wheel.spins) + ' spins in ' + int(wheel.sessions) + ' sessions (each session\'s latest report).';
+      'From ' + plural(wheel.spins, 'spin') + ' in ' + plural(wheel.sessions, 'session') + ' (each session\'s latest report).';
     showTest('numbers', nums);
     const outside = Array.isArray(nums.outside) ? nums.outside : [];
     $('numbers-outside').textContent = outside.length ? outside.join(', ') : 'none';

@@ -198,45 +198,73 @@ TEST_P(StoreCase, ReopeningKeepsEveryReportAndAddsAfterThem) {
   EXPECT_EQ(query("SELECT COUNT(*) FROM schema_version"), "1");
 }
 
-TEST_P(StoreCase, AFreshDatabaseGetsSchemaVersion1) {
+TEST_P(StoreCase, AFreshDatabaseGetsTheCurrentSchemaVersion) {
   openReportStore(address);
   EXPECT_EQ(query("SELECT version FROM schema_version"), std::to_string(kSchemaVersion));
   EXPECT_EQ(query("SELECT COUNT(*) FROM schema_version"), "1");
   EXPECT_EQ(query("SELECT COUNT(*) FROM reports"), "0");
 }
 
-TEST_P(StoreCase, ADatabaseMadeBeforeSchemaVersionsIsVersion1AndKeepsItsReports) {
+// Version 1's reports table without a version table: the program before versions. It is upgraded,
+// and each session's row is made from the reports already there.
+TEST_P(StoreCase, ADatabaseMadeBeforeSchemaVersionsIsUpgradedAndKeepsItsReports) {
   query(GetParam().unversionedSchema);
   query(
       "INSERT INTO reports (received_at, cookie, id, stat, start, min, max, finish, graph, debug, ver) "
       "VALUES ('t0', 'c', 'old', '3>', 1, 2, 3, 4, '1>', 'd', 'v')");
+  query(
+      "INSERT INTO reports (received_at, cookie, id, stat, start, min, max, finish, graph, debug, ver) "
+      "VALUES ('t1', 'c', 'two', '5>', 0, 0, 0, 1, '0>', 'd', 'v')");
+  query(
+      "INSERT INTO reports (received_at, cookie, id, stat, start, min, max, finish, graph, debug, ver) "
+      "VALUES ('t2', 'c', 'old', '3>3>0>', 1, -2, 8, 6, '1>', 'd', 'w')");
   auto store = openReportStore(address);
-  EXPECT_EQ(query("SELECT version FROM schema_version"), "1");
-  store->add(row("new", "", 0, "t1"));
+  EXPECT_EQ(query("SELECT version FROM schema_version"), std::to_string(kSchemaVersion));
+  const auto rows = store->sessionPage(SessionOrder::NewestFirst, 0, 10);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (SessionRow{.id = "old",
+                                 .first_at = "t0",
+                                 .last_at = "t2",
+                                 .reports = 2,
+                                 .spins = 3,
+                                 .start = 1,
+                                 .final = 6,
+                                 .lowest = -2,
+                                 .highest = 8,
+                                 .version = "w"}));
+  EXPECT_EQ(rows[1].id, "two");
+  NumberCounts counts{};
+  counts[3] = 2;
+  counts[0] = 1;
+  counts[5] = 1;
+  EXPECT_EQ(store->numberCounts(), counts);
+  store->add(row("new", "", 0, "t3"));
   const auto all = store->all();
-  ASSERT_EQ(all.size(), 2u);
+  ASSERT_EQ(all.size(), 4u);
   EXPECT_EQ(all[0].id, "old");
   EXPECT_EQ(all[0].finish, 4);
-  EXPECT_EQ(all[1].id, "new");
+  EXPECT_EQ(all[3].id, "new");
   openReportStore(address);  // and opens again as the version it now has
   EXPECT_EQ(query("SELECT COUNT(*) FROM schema_version"), "1");
 }
 
 TEST_P(StoreCase, ANewerSchemaIsRefusedWithAMessageSayingSo) {
   openReportStore(address)->add(row("a", "", 0, "t"));
-  query("UPDATE schema_version SET version = 2");
+  const std::string newer = std::to_string(kSchemaVersion + 1);
+  query("UPDATE schema_version SET version = " + newer);
   try {
     openReportStore(address);
     FAIL() << "opened a database of a newer schema";
   } catch (const StoreUnavailable& e) {
     FAIL() << "a newer schema is no outage: " << e.what();
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("the database has schema version 2, newer than this korvex-statd "
-                                         "knows (1): use a newer korvex-statd"),
+    EXPECT_NE(std::string(e.what()).find("the database has schema version " + newer +
+                                         ", newer than this korvex-statd knows (" +
+                                         std::to_string(kSchemaVersion) + "): use a newer korvex-statd"),
               std::string::npos)
         << e.what();
   }
-  EXPECT_EQ(query("SELECT version FROM schema_version"), "2") << "the refusal changed the database";
+  EXPECT_EQ(query("SELECT version FROM schema_version"), newer) << "the refusal changed the database";
   EXPECT_EQ(query("SELECT COUNT(*) FROM reports"), "1");
 }
 

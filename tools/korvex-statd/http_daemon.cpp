@@ -58,6 +58,13 @@ std::string Request::header(std::string_view name) const {
   return {};
 }
 
+const std::string* Request::queryValue(std::string_view name) const {
+  for (const auto& [k, v] : query) {
+    if (k == name) return &v;
+  }
+  return nullptr;
+}
+
 // --- The library's callbacks ---------------------------------------------------------------------
 
 // One request from its head to its answer: what was read, and the refusal decided on the way.
@@ -72,6 +79,11 @@ namespace {
 
 MHD_Result collectHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
   static_cast<Request*>(cls)->headers.emplace_back(key != nullptr ? key : "", value != nullptr ? value : "");
+  return MHD_YES;
+}
+
+MHD_Result collectArgument(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  static_cast<Request*>(cls)->query.emplace_back(key != nullptr ? key : "", value != nullptr ? value : "");
   return MHD_YES;
 }
 
@@ -151,6 +163,7 @@ MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url, con
     x->request.method = method != nullptr ? method : "";
     x->request.path = url != nullptr ? url : "";
     MHD_get_connection_values(connection, MHD_HEADER_KIND, collectHeader, &x->request);
+    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collectArgument, &x->request);
     checkHead(server.limits(), version, x->request.path.c_str(), *x);
     return MHD_YES;
   }
@@ -327,14 +340,29 @@ void Server::windDown() {
   }
 }
 
+void Server::routePrefix(std::string method, std::string prefix, Handler handler) {
+  prefixRoutes_[{std::move(method), std::move(prefix)}] = std::move(handler);
+}
+
 void Server::dispatch(const Request& req, Response& res) {
-  const auto it = routes_.find({req.method, req.path});
-  if (it == routes_.end()) {
+  const Handler* handler = nullptr;
+  if (const auto it = routes_.find({req.method, req.path}); it != routes_.end()) {
+    handler = &it->second;
+  } else {
+    std::size_t longest = 0;
+    for (const auto& [key, h] : prefixRoutes_) {
+      if (key.first == req.method && req.path.rfind(key.second, 0) == 0 && key.second.size() >= longest) {
+        longest = key.second.size();
+        handler = &h;
+      }
+    }
+  }
+  if (handler == nullptr) {
     errorPage_(res, 404, "not found");
     return;
   }
   try {
-    it->second(req, res);
+    (*handler)(req, res);
   } catch (const std::exception& e) {
     res = Response{};
     errorPage_(res, 500, std::string("internal error: ") + e.what());

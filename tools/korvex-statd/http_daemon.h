@@ -28,11 +28,14 @@ namespace korvex::statd::http {
 
 struct Request {
   std::string method;
-  std::string path;  // the target without its query
+  std::string path;  // the target without its query, percent-decoded
+  std::vector<std::pair<std::string, std::string>> query;  // its arguments, decoded, in order
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   // The first header of that name (case-insensitive); empty when absent.
   std::string header(std::string_view name) const;
+  // The first query argument of that name, when there is one.
+  const std::string* queryValue(std::string_view name) const;
 };
 
 struct Response {
@@ -76,6 +79,9 @@ class Server {
 
   // Before bind(): the handler of an exact method and path.
   void route(std::string method, std::string path, Handler handler);
+  // Before bind(): the handler of every path that starts with the prefix and has no exact route;
+  // the longest prefix wins.
+  void routePrefix(std::string method, std::string prefix, Handler handler);
   void setErrorPage(ErrorPage page) { errorPage_ = std::move(page); }
 
   // Listens on host:port (0: any free port) and starts the library's threads; returns the port.
@@ -103,6 +109,7 @@ class Server {
 
   Limits limits_;
   std::map<std::pair<std::string, std::string>, Handler> routes_;
+  std::map<std::pair<std::string, std::string>, Handler> prefixRoutes_;
   ErrorPage errorPage_;
   MHD_Daemon* daemon_ = nullptr;
   std::atomic<bool> running_{false};

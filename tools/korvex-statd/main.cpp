@@ -22,8 +22,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: korvex-statd [--port N] [--bind ADDRESS] [--db FILE|URI] [--current-version TEXT] [--help] "
-    "[--version]\n";
+    "usage: korvex-statd [--port N] [--bind ADDRESS] [--db FILE|URI] [--current-version TEXT]\n"
+    "                    [--dashboard-token-file FILE] [--help] [--version]\n";
 
 // Where the database goes without --db (platform::dataDir()), in the help and in the error when
 // there is no such folder.
@@ -45,8 +45,10 @@ void help() {
             << "\n"
                "The statistics server Korvex reports its sessions to: every report is stored in a\n"
                "SQLite file or a PostgreSQL database and answered with the current version string.\n"
-               "Several korvex-statd may share one PostgreSQL database. GET /kx/sessions\n"
-               "lists the stored sessions. Stops cleanly on "
+               "Several korvex-statd may share one PostgreSQL database. Its dashboard, a web\n"
+               "page at / with the sessions and a fairness check of the wheel, and the JSON\n"
+               "under /api/ are open on 127.0.0.1 and ::1; on any other address they need the\n"
+               "token of --dashboard-token-file. Stops cleanly on "
             << korvex::statd::kStopRequestsHelp
             << ".\n"
                "\n"
@@ -103,7 +105,8 @@ int main(int argc, char** argv) {
       std::cout << "korvex-statd " << KORVEX_VERSION << "\n";
       return 0;
     }
-    if (arg != "--port" && arg != "--bind" && arg != "--db" && arg != "--current-version") {
+    if (arg != "--port" && arg != "--bind" && arg != "--db" && arg != "--current-version" &&
+        arg != "--dashboard-token-file") {
       return usage(arg.rfind('-', 0) == 0 ? "unknown option " + arg : "unexpected argument " + arg);
     }
     if (i + 1 >= argc) return usage(arg + " needs a value");
@@ -120,6 +123,12 @@ int main(int argc, char** argv) {
       options.bind = value;
     } else if (arg == "--db") {
       options.db = value;
+    } else if (arg == "--dashboard-token-file") {
+      try {
+        options.dashboardToken = korvex::statd::readDashboardToken(korvex::platform::pathFromText(value));
+      } catch (const std::exception& e) {
+        return usage(e.what());
+      }
     } else {
       options.currentVersion = value;
     }
@@ -154,6 +163,7 @@ int main(int argc, char** argv) {
     stopRequests.watch([&server] { server.stop(); });
     log() << "listening on http://" << options.bind << ":" << port << ", database "
           << server.store().description() << "\n";
+    log() << korvex::statd::dashboardStartLine(server.dashboard(), options.bind, port) << "\n";
     try {
       server.run();
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "postgres_store.h"
 
+#include "session_table.h"
 #include "utf8_text.h"
 
 #include <libpq-fe.h>
@@ -16,10 +17,10 @@ namespace korvex::statd {
 
 namespace {
 
-// kUpgrades[v] takes the schema from version v to v + 1 (version 0: no tables), one statement at a
-// time as libpq runs them.
-const std::vector<std::vector<const char*>> kUpgrades = {
-    {R"sql(
+// The reports table and its index (version 0, no tables, to 1), one statement at a time as libpq
+// runs them.
+const char* const kReportsTable[] = {
+    R"sql(
 CREATE TABLE IF NOT EXISTS reports (
   seq         BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
   received_at TEXT   NOT NULL,
@@ -34,9 +35,8 @@ CREATE TABLE IF NOT EXISTS reports (
   debug       TEXT   NOT NULL,
   ver         TEXT   NOT NULL
 ))sql",
-     "CREATE INDEX IF NOT EXISTS reports_by_id ON reports (id, seq)"},
-};
-static_assert(kSchemaVersion == 1, "one upgrade step per schema version");
+    "CREATE INDEX IF NOT EXISTS reports_by_id ON reports (id, seq)"};
+static_assert(kSchemaVersion == 2, "one upgrade step per schema version");
 
 // One row at most: the primary key can only be 1.
 constexpr const char* kVersionTable =
@@ -48,7 +48,7 @@ constexpr const char* kSchemaLockKey = "7215502318800412017";
 
 constexpr const char* kInsert =
     "INSERT INTO reports (received_at, cookie, id, stat, start, min, max, finish, graph, debug, ver) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)";
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) RETURNING seq";
 constexpr const char* kCount = "SELECT COUNT(*) FROM reports";
 constexpr const char* kAll =
     "SELECT received_at, cookie, id, stat, start, min, max, finish, graph, debug, ver FROM reports ORDER BY "
@@ -58,13 +58,31 @@ constexpr const char* kSessions =
     "FROM (SELECT id, COUNT(*) AS n, MAX(seq) AS last FROM reports GROUP BY id) AS c "
     "JOIN reports AS r ON r.seq = c.last ORDER BY c.last";
 
+std::string pageStatement(SessionOrder order) {
+  const auto at = std::find(std::begin(kSessionOrders), std::end(kSessionOrders), order) - std::begin(kSessionOrders);
+  return "kx_page_" + std::to_string(at);
+}
+
 // Every connection has these prepared under these names.
-constexpr std::array<std::pair<const char*, const char*>, 4> kStatements = {{
-    {"kx_insert", kInsert},
-    {"kx_count", kCount},
-    {"kx_all", kAll},
-    {"kx_sessions", kSessions},
-}};
+const std::vector<std::pair<std::string, std::string>>& statements() {
+  static const std::vector<std::pair<std::string, std::string>> all = [] {
+    std::vector<std::pair<std::string, std::string>> s = {
+        {"kx_insert", kInsert},
+        {"kx_count", kCount},
+        {"kx_all", kAll},
+        {"kx_sessions", kSessions},
+        {"kx_session_upsert", sessionUpsertSql('$')},
+        {"kx_detail", sessionDetailSql('$')},
+        {"kx_overview", overviewSql()},
+        {"kx_counts", numberCountsSql()},
+        {"kx_curves", sessionCurvesSql(false)},
+        {"kx_curves_graphs", sessionCurvesSql(true)},
+    };
+    for (SessionOrder order : kSessionOrders) s.emplace_back(pageStatement(order), sessionPageSql(order, '$'));
+    return s;
+  }();
+  return all;
+}
 
 struct ResultFree {
   void operator()(PGresult* r) const { PQclear(r); }
@@ -172,10 +190,11 @@ class PostgresStore::Lease {
 
   // Runs a prepared statement; the result when it succeeded, else throws StoreUnavailable (the
   // connection is dropped) or std::runtime_error.
-  Result run(const char* name, const std::vector<std::string>& params = {}) {
+  Result run(const std::string& name, const std::vector<std::string>& params = {}) {
     std::vector<const char*> values;
     for (const std::string& p : params) values.push_back(p.c_str());
-    Result r(PQexecPrepared(c_, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
+    Result r(
+        PQexecPrepared(c_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
     check(r);
     return r;
   }
@@ -257,8 +276,8 @@ PGconn* PostgresStore::connect() {
 }
 
 void PostgresStore::prepareStatements(PGconn* c) {
-  for (const auto& [name, sql] : kStatements) {
-    Result r(PQprepare(c, name, sql, 0, nullptr));
+  for (const auto& [name, sql] : statements()) {
+    Result r(PQprepare(c, name.c_str(), sql.c_str(), 0, nullptr));
     if (!succeeded(r.get())) throwFailure(c, r.get(), "database " + description_);
   }
 }
@@ -289,8 +308,36 @@ void PostgresStore::migrate(PGconn* c) {
     if (*version > kSchemaVersion) throw std::runtime_error(newerSchemaMessage(*version));
     if (*version < 0)
       throw std::runtime_error("the database has an invalid schema version " + std::to_string(*version));
-    for (std::int64_t v = *version; v < kSchemaVersion; ++v) {
-      for (const char* sql : kUpgrades[static_cast<std::size_t>(v)]) exec(sql);
+    if (*version < 1) {
+      for (const char* sql : kReportsTable) exec(sql);
+    }
+    if (*version < 2) {
+      // The session table, filled from the reports already stored.
+      for (const std::string& sql : sessionTableSchema()) exec(sql.c_str());
+      const Result source = exec(sessionBackfillSourceSql().c_str());
+      const std::string upsert = sessionUpsertSql('$');
+      for (int i = 0; i < PQntuples(source.get()); ++i) {
+        auto text = [&](int col) {
+          return std::string(PQgetvalue(source.get(), i, col), PQgetlength(source.get(), i, col));
+        };
+        auto integer = [&](int col) { return toInt(PQgetvalue(source.get(), i, col)); };
+        StoredReport latest;
+        latest.received_at = text(4);
+        latest.id = text(0);
+        latest.stat = text(6);
+        latest.start = integer(7);
+        latest.finish = integer(8);
+        latest.min = integer(9);
+        latest.max = integer(10);
+        latest.ver = text(11);
+        std::vector<SqlValue> values = sessionUpsertValues(latest, integer(3));
+        values[1] = integer(1);
+        values[2] = text(2);
+        values[5] = integer(5);
+        std::vector<std::string> params;
+        for (const SqlValue& v : values) params.push_back(sqlText(v));
+        exec(upsert.c_str(), params);
+      }
     }
     exec(kVersionTable);
     exec(
@@ -370,15 +417,24 @@ void PostgresStore::add(const StoredReport& r) {
 
 void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) {
   Lease lease(*this);
-  auto insert = [&lease](const StoredReport& r) {
-    lease.run("kx_insert",
-              {r.received_at, r.cookie, r.id, r.stat, std::to_string(r.start), std::to_string(r.min),
-               std::to_string(r.max), std::to_string(r.finish), r.graph, r.debug, r.ver});
-  };
-  if (reports.size() == 1) return insert(*reports.front());
+  // The reports, then their sessions' rows in the order of their ids: transactions of several
+  // servers that touch the same sessions take the rows' locks in one order and cannot deadlock.
   lease.exec("BEGIN");
   try {
-    for (const StoredReport* r : reports) insert(*r);
+    std::vector<std::pair<const StoredReport*, std::int64_t>> stored;
+    for (const StoredReport* r : reports) {
+      const Result seq =
+          lease.run("kx_insert", {r->received_at, r->cookie, r->id, r->stat, std::to_string(r->start),
+                                  std::to_string(r->min), std::to_string(r->max), std::to_string(r->finish),
+                                  r->graph, r->debug, r->ver});
+      stored.emplace_back(r, toInt(PQgetvalue(seq.get(), 0, 0)));
+    }
+    std::stable_sort(stored.begin(), stored.end(), [](const auto& a, const auto& b) { return a.first->id < b.first->id; });
+    for (const auto& [r, seq] : stored) {
+      std::vector<std::string> params;
+      for (const SqlValue& v : sessionUpsertValues(*r, seq)) params.push_back(sqlText(v));
+      lease.run("kx_session_upsert", params);
+    }
     lease.exec("COMMIT");
   } catch (...) {
     if (PQstatus(lease.get()) == CONNECTION_OK) Result(PQexec(lease.get(), "ROLLBACK"));
@@ -434,6 +490,74 @@ std::vector<SessionSummary> PostgresStore::sessions() {
         .last_credits = toInt(PQgetvalue(r.get(), i, 3)),
         .last_received = std::string(PQgetvalue(r.get(), i, 4), PQgetlength(r.get(), i, 4)),
     });
+  }
+  return out;
+}
+
+namespace {
+
+SessionRow sessionRow(const PGresult* r, int row) {
+  auto text = [&](int col) { return std::string(PQgetvalue(r, row, col), PQgetlength(r, row, col)); };
+  auto integer = [&](int col) { return toInt(PQgetvalue(r, row, col)); };
+  return SessionRow{.id = text(0),
+                    .first_at = text(1),
+                    .last_at = text(2),
+                    .reports = integer(3),
+                    .spins = integer(4),
+                    .start = integer(5),
+                    .final = integer(6),
+                    .lowest = integer(7),
+                    .highest = integer(8),
+                    .version = text(9)};
+}
+
+}  // namespace
+
+std::vector<SessionRow> PostgresStore::sessionPage(SessionOrder order, std::int64_t offset, std::int64_t limit) {
+  Lease lease(*this);
+  const Result r = lease.run(pageStatement(order), {std::to_string(limit), std::to_string(offset)});
+  std::vector<SessionRow> out;
+  for (int i = 0; i < PQntuples(r.get()); ++i) out.push_back(sessionRow(r.get(), i));
+  return out;
+}
+
+std::optional<SessionDetail> PostgresStore::session(const std::string& id) {
+  // Stored ids are UTF-8 without NUL bytes (libpq's parameters are C strings): others name none.
+  if (id.find('\0') != std::string::npos || !isUtf8Text(id)) return std::nullopt;
+  Lease lease(*this);
+  const Result r = lease.run("kx_detail", {id});
+  if (PQntuples(r.get()) == 0) return std::nullopt;
+  return SessionDetail{.row = sessionRow(r.get(), 0),
+                       .stat = std::string(PQgetvalue(r.get(), 0, 10), PQgetlength(r.get(), 0, 10)),
+                       .graph = std::string(PQgetvalue(r.get(), 0, 11), PQgetlength(r.get(), 0, 11))};
+}
+
+StoreOverview PostgresStore::overview() {
+  Lease lease(*this);
+  const Result r = lease.run("kx_overview");
+  return StoreOverview{.sessions = toInt(PQgetvalue(r.get(), 0, 0)),
+                       .spins = toInt(PQgetvalue(r.get(), 0, 1)),
+                       .finalSum = toInt(PQgetvalue(r.get(), 0, 2)),
+                       .revision = toInt(PQgetvalue(r.get(), 0, 3))};
+}
+
+NumberCounts PostgresStore::numberCounts() {
+  Lease lease(*this);
+  const Result r = lease.run("kx_counts");
+  NumberCounts counts{};
+  for (int n = 0; n < 37; ++n) counts[static_cast<std::size_t>(n)] = toInt(PQgetvalue(r.get(), 0, n));
+  return counts;
+}
+
+std::vector<SessionCurve> PostgresStore::sessionCurves(bool withGraphs) {
+  Lease lease(*this);
+  const Result r = lease.run(withGraphs ? "kx_curves_graphs" : "kx_curves");
+  std::vector<SessionCurve> out;
+  for (int i = 0; i < PQntuples(r.get()); ++i) {
+    out.push_back(SessionCurve{.spins = toInt(PQgetvalue(r.get(), i, 0)),
+                               .start = toInt(PQgetvalue(r.get(), i, 1)),
+                               .final = toInt(PQgetvalue(r.get(), i, 2)),
+                               .graph = std::string(PQgetvalue(r.get(), i, 3), PQgetlength(r.get(), i, 3))});
   }
   return out;
 }

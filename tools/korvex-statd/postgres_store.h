@@ -37,6 +37,11 @@ class PostgresStore final : public ReportStore {
   std::int64_t count() override;
   std::vector<StoredReport> all() override;
   std::vector<SessionSummary> sessions() override;
+  std::vector<SessionRow> sessionPage(SessionOrder order, std::int64_t offset, std::int64_t limit) override;
+  std::optional<SessionDetail> session(const std::string& id) override;
+  StoreOverview overview() override;
+  NumberCounts numberCounts() override;
+  std::vector<SessionCurve> sessionCurves(bool withGraphs) override;
   std::string description() const override { return description_; }
 
  private:

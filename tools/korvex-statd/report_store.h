@@ -5,8 +5,10 @@
 // and is safe to call from the server's worker threads.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +33,44 @@ struct SessionSummary {
   std::string last_received;
 };
 
+// A session as the dashboard lists it: the figures of its latest report, and when its first and
+// latest reports came.
+struct SessionRow {
+  std::string id;
+  std::string first_at, last_at;  // received_at of its first and latest report
+  std::int64_t reports = 0;
+  std::int64_t spins = 0;  // history length of the latest report
+  std::int64_t start = 0, final = 0, lowest = 0, highest = 0;
+  std::string version;
+  bool operator==(const SessionRow&) const = default;
+};
+
+// The orders the dashboard's table can be sorted in; "time" is the latest report's arrival.
+// Ties go in the order of time, newest first.
+enum class SessionOrder { NewestFirst, OldestFirst, MostSpinsFirst, FewestSpinsFirst, HighestFinalFirst, LowestFinalFirst };
+
+// One session with its latest report's history ("17>0>32>") and credit series.
+struct SessionDetail {
+  SessionRow row;
+  std::string stat, graph;
+};
+
+struct StoreOverview {
+  std::int64_t sessions = 0;
+  std::int64_t spins = 0;      // over each session's latest report
+  std::int64_t finalSum = 0;   // the sum of those reports' final credits
+  std::int64_t revision = 0;   // changes whenever a report is stored
+};
+
+// A session's part of the credit curve of all sessions end to end.
+struct SessionCurve {
+  std::int64_t spins = 0, start = 0, final = 0;
+  std::string graph;  // its latest report's credit series, when asked for
+};
+
+// How often each number 0-36 came up.
+using NumberCounts = std::array<std::int64_t, 37>;
+
 // The database server cannot be reached at the moment (refused, timed out, the connection broke):
 // the same call may well succeed a little later, without restarting anything. Any other failure
 // is a plain std::runtime_error.
@@ -39,8 +79,9 @@ class StoreUnavailable : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The schema version this program writes and reads (1: the reports table and its index).
-inline constexpr int kSchemaVersion = 1;
+// The schema version this program writes and reads (1: the reports table and its index; 2: a row
+// per session with its latest report's figures and results counts, kept as reports arrive).
+inline constexpr int kSchemaVersion = 2;
 
 class ReportStore {
  public:
@@ -57,6 +98,13 @@ class ReportStore {
   // Per session id: its number of reports and the figures of its latest one, the session whose
   // latest report came first listed first.
   virtual std::vector<SessionSummary> sessions() = 0;
+  // The dashboard's queries, over each session's latest report.
+  virtual std::vector<SessionRow> sessionPage(SessionOrder order, std::int64_t offset, std::int64_t limit) = 0;
+  virtual std::optional<SessionDetail> session(const std::string& id) = 0;
+  virtual StoreOverview overview() = 0;
+  virtual NumberCounts numberCounts() = 0;
+  // Every session in the order of its first report, with its graph when `withGraphs`.
+  virtual std::vector<SessionCurve> sessionCurves(bool withGraphs) = 0;
   // Where the reports are, fit for a log line: never a password.
   virtual std::string description() const = 0;
 };

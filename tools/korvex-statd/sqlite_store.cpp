@@ -3,18 +3,20 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 
+#include "session_table.h"
+
 namespace korvex::statd {
 
 namespace {
 
-// kUpgrades[v] takes the schema from version v to v + 1; version 0 is an empty file.
-constexpr const char* kUpgrades[kSchemaVersion] = {
-    R"sql(
+// The reports table and its index: version 0 (an empty file) to 1.
+constexpr const char* kReportsTable = R"sql(
 CREATE TABLE IF NOT EXISTS reports (
   seq         INTEGER PRIMARY KEY AUTOINCREMENT,
   received_at TEXT    NOT NULL,
@@ -30,8 +32,7 @@ CREATE TABLE IF NOT EXISTS reports (
   ver         TEXT    NOT NULL
 );
 CREATE INDEX IF NOT EXISTS reports_by_id ON reports (id, seq);
-)sql",
-};
+)sql";
 
 // One row at most: the primary key can only be 1.
 constexpr const char* kVersionTable =
@@ -54,6 +55,33 @@ std::string columnText(sqlite3_stmt* s, int col) {
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
   return p == nullptr ? std::string()
                       : std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, col)));
+}
+
+// The values stay the caller's until the statement is reset.
+void bindValues(sqlite3_stmt* s, const std::vector<SqlValue>& values) {
+  int col = 1;
+  for (const SqlValue& v : values) {
+    if (const auto* n = std::get_if<std::int64_t>(&v)) {
+      sqlite3_bind_int64(s, col++, *n);
+    } else {
+      const std::string& t = std::get<std::string>(v);
+      sqlite3_bind_text(s, col++, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+    }
+  }
+}
+
+// The columns of a SessionRow from `first` on.
+SessionRow sessionRow(sqlite3_stmt* s, int first = 0) {
+  return SessionRow{.id = columnText(s, first),
+                    .first_at = columnText(s, first + 1),
+                    .last_at = columnText(s, first + 2),
+                    .reports = sqlite3_column_int64(s, first + 3),
+                    .spins = sqlite3_column_int64(s, first + 4),
+                    .start = sqlite3_column_int64(s, first + 5),
+                    .final = sqlite3_column_int64(s, first + 6),
+                    .lowest = sqlite3_column_int64(s, first + 7),
+                    .highest = sqlite3_column_int64(s, first + 8),
+                    .version = columnText(s, first + 9)};
 }
 
 }  // namespace
@@ -89,16 +117,31 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
         "SELECT r.id, c.n, r.stat, r.finish, r.received_at "
         "FROM (SELECT id, COUNT(*) AS n, MAX(seq) AS last FROM reports GROUP BY id) AS c "
         "JOIN reports AS r ON r.seq = c.last ORDER BY c.last");
+    upsertSession_ = prepare(sessionUpsertSql('?').c_str());
+    for (std::size_t i = 0; i < std::size(kSessionOrders); ++i)
+      page_[i] = prepare(sessionPageSql(kSessionOrders[i], '?').c_str());
+    detail_ = prepare(sessionDetailSql('?').c_str());
+    overview_ = prepare(overviewSql().c_str());
+    counts_ = prepare(numberCountsSql().c_str());
+    curves_[0] = prepare(sessionCurvesSql(false).c_str());
+    curves_[1] = prepare(sessionCurvesSql(true).c_str());
   } catch (...) {
-    for (sqlite3_stmt* s : {insert_, count_, all_, sessions_}) sqlite3_finalize(s);
+    finalizeAll();
     sqlite3_close(db_);
     throw;
   }
 }
 
 SqliteStore::~SqliteStore() {
-  for (sqlite3_stmt* s : {insert_, count_, all_, sessions_}) sqlite3_finalize(s);
+  finalizeAll();
   sqlite3_close(db_);
+}
+
+void SqliteStore::finalizeAll() {
+  for (sqlite3_stmt* s : {insert_, count_, all_, sessions_, upsertSession_, detail_, overview_, counts_})
+    sqlite3_finalize(s);
+  for (sqlite3_stmt* s : page_) sqlite3_finalize(s);
+  for (sqlite3_stmt* s : curves_) sqlite3_finalize(s);
 }
 
 void SqliteStore::exec(const char* sql) {
@@ -146,7 +189,8 @@ void SqliteStore::migrate() {
     if (*version > kSchemaVersion) throw std::runtime_error(newerSchemaMessage(*version));
     if (*version < 0)
       throw std::runtime_error("the database has an invalid schema version " + std::to_string(*version));
-    for (std::int64_t v = *version; v < kSchemaVersion; ++v) exec(kUpgrades[v]);
+    if (*version < 1) exec(kReportsTable);
+    if (*version < 2) addSessionTable();
     exec(kVersionTable);
     sqlite3_stmt* write = prepare(
         "INSERT INTO schema_version (one, version) VALUES (1, ?1) "
@@ -162,13 +206,51 @@ void SqliteStore::migrate() {
   }
 }
 
+// Schema version 2: the session table, filled from the reports already stored.
+void SqliteStore::addSessionTable() {
+  for (const std::string& sql : sessionTableSchema()) exec(sql.c_str());
+  sqlite3_stmt* source = prepare(sessionBackfillSourceSql().c_str());
+  sqlite3_stmt* upsert = nullptr;
+  try {
+    upsert = prepare(sessionUpsertSql('?').c_str());
+    int rc = 0;
+    while ((rc = sqlite3_step(source)) == SQLITE_ROW) {
+      StoredReport latest;
+      latest.received_at = columnText(source, 4);
+      latest.id = columnText(source, 0);
+      latest.stat = columnText(source, 6);
+      latest.start = sqlite3_column_int64(source, 7);
+      latest.finish = sqlite3_column_int64(source, 8);
+      latest.min = sqlite3_column_int64(source, 9);
+      latest.max = sqlite3_column_int64(source, 10);
+      latest.ver = columnText(source, 11);
+      std::vector<SqlValue> values = sessionUpsertValues(latest, sqlite3_column_int64(source, 3));
+      values[1] = sqlite3_column_int64(source, 1);
+      values[2] = columnText(source, 2);
+      values[5] = sqlite3_column_int64(source, 5);
+      bindValues(upsert, values);
+      const int done = sqlite3_step(upsert);
+      sqlite3_reset(upsert);
+      sqlite3_clear_bindings(upsert);
+      if (done != SQLITE_DONE) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+    }
+    if (rc != SQLITE_DONE) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+  } catch (...) {
+    sqlite3_finalize(source);
+    sqlite3_finalize(upsert);
+    throw;
+  }
+  sqlite3_finalize(source);
+  sqlite3_finalize(upsert);
+}
+
 void SqliteStore::add(const StoredReport& r) {
   commits_.add(r);
 }
 
 void SqliteStore::writeBatch(const std::vector<const StoredReport*>& reports) {
   std::lock_guard lock(mutex_);
-  if (reports.size() == 1) return insert(*reports.front());
+  // A report and its session's row go in together.
   exec("BEGIN IMMEDIATE");
   try {
     for (const StoredReport* r : reports) insert(*r);
@@ -199,6 +281,12 @@ void SqliteStore::insert(const StoredReport& r) {
   text(r.debug);
   text(r.ver);
   if (sqlite3_step(insert_) != SQLITE_DONE) {
+    throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+  }
+  const std::vector<SqlValue> session = sessionUpsertValues(r, sqlite3_last_insert_rowid(db_));
+  StatementUse upsert(upsertSession_);
+  bindValues(upsertSession_, session);
+  if (sqlite3_step(upsertSession_) != SQLITE_DONE) {
     throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
   }
 }
@@ -249,6 +337,70 @@ std::vector<SessionSummary> SqliteStore::sessions() {
         .last_credits = sqlite3_column_int64(sessions_, 3),
         .last_received = columnText(sessions_, 4),
     });
+  }
+  if (rc != SQLITE_DONE) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+  return out;
+}
+
+}  // namespace korvex::statd
+
+namespace korvex::statd {
+
+std::vector<SessionRow> SqliteStore::sessionPage(SessionOrder order, std::int64_t offset, std::int64_t limit) {
+  const auto at = std::find(std::begin(kSessionOrders), std::end(kSessionOrders), order) - std::begin(kSessionOrders);
+  sqlite3_stmt* s = page_[static_cast<std::size_t>(at)];
+  std::lock_guard lock(mutex_);
+  StatementUse use(s);
+  sqlite3_bind_int64(s, 1, limit);
+  sqlite3_bind_int64(s, 2, offset);
+  std::vector<SessionRow> out;
+  int rc = 0;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) out.push_back(sessionRow(s));
+  if (rc != SQLITE_DONE) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+  return out;
+}
+
+std::optional<SessionDetail> SqliteStore::session(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  StatementUse use(detail_);
+  sqlite3_bind_text(detail_, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
+  const int rc = sqlite3_step(detail_);
+  if (rc == SQLITE_DONE) return std::nullopt;
+  if (rc != SQLITE_ROW) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+  return SessionDetail{.row = sessionRow(detail_), .stat = columnText(detail_, 10), .graph = columnText(detail_, 11)};
+}
+
+StoreOverview SqliteStore::overview() {
+  std::lock_guard lock(mutex_);
+  StatementUse use(overview_);
+  if (sqlite3_step(overview_) != SQLITE_ROW)
+    throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+  return StoreOverview{.sessions = sqlite3_column_int64(overview_, 0),
+                       .spins = sqlite3_column_int64(overview_, 1),
+                       .finalSum = sqlite3_column_int64(overview_, 2),
+                       .revision = sqlite3_column_int64(overview_, 3)};
+}
+
+NumberCounts SqliteStore::numberCounts() {
+  std::lock_guard lock(mutex_);
+  StatementUse use(counts_);
+  if (sqlite3_step(counts_) != SQLITE_ROW) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+  NumberCounts counts{};
+  for (int n = 0; n < 37; ++n) counts[static_cast<std::size_t>(n)] = sqlite3_column_int64(counts_, n);
+  return counts;
+}
+
+std::vector<SessionCurve> SqliteStore::sessionCurves(bool withGraphs) {
+  sqlite3_stmt* s = curves_[withGraphs ? 1 : 0];
+  std::lock_guard lock(mutex_);
+  StatementUse use(s);
+  std::vector<SessionCurve> out;
+  int rc = 0;
+  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    out.push_back(SessionCurve{.spins = sqlite3_column_int64(s, 0),
+                               .start = sqlite3_column_int64(s, 1),
+                               .final = sqlite3_column_int64(s, 2),
+                               .graph = columnText(s, 3)});
   }
   if (rc != SQLITE_DONE) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
   return out;

@@ -2,6 +2,7 @@
 // used under one lock.
 #pragma once
 
+#include <array>
 #include <mutex>
 #include <string>
 
@@ -24,12 +25,19 @@ class SqliteStore final : public ReportStore {
   std::int64_t count() override;
   std::vector<StoredReport> all() override;
   std::vector<SessionSummary> sessions() override;
+  std::vector<SessionRow> sessionPage(SessionOrder order, std::int64_t offset, std::int64_t limit) override;
+  std::optional<SessionDetail> session(const std::string& id) override;
+  StoreOverview overview() override;
+  NumberCounts numberCounts() override;
+  std::vector<SessionCurve> sessionCurves(bool withGraphs) override;
   std::string description() const override { return path_; }
 
  private:
   void exec(const char* sql);
   sqlite3_stmt* prepare(const char* sql);
   void migrate();
+  void addSessionTable();
+  void finalizeAll();
   void insert(const StoredReport& report);
   void writeBatch(const std::vector<const StoredReport*>& reports);
 
@@ -40,6 +48,12 @@ class SqliteStore final : public ReportStore {
   sqlite3_stmt* count_ = nullptr;
   sqlite3_stmt* all_ = nullptr;
   sqlite3_stmt* sessions_ = nullptr;
+  sqlite3_stmt* upsertSession_ = nullptr;
+  std::array<sqlite3_stmt*, 6> page_{};  // by kSessionOrders
+  sqlite3_stmt* detail_ = nullptr;
+  sqlite3_stmt* overview_ = nullptr;
+  sqlite3_stmt* counts_ = nullptr;
+  std::array<sqlite3_stmt*, 2> curves_{};  // without and with the graphs
   GroupCommit commits_{[this](const std::vector<const StoredReport*>& reports) { writeBatch(reports); }};
 };
 

@@ -164,8 +164,10 @@ std::optional<std::string> sessionCookie(std::string_view header) {
 StatServer::StatServer(StatOptions options)
     : options_(std::move(options)),
       store_(openReportStore(options_.db)),
+      dashboard_(dashboardAccess(options_.bind, options_.dashboardToken)),
       http_(std::make_unique<http::Server>(limits())) {
   routes();
+  dashboardRoutes();
 }
 
 StatServer::~StatServer() {
@@ -227,15 +229,7 @@ void StatServer::routes() {
   s.route("GET", "/kx/sessions", [this](const http::Request&, http::Response& res) {
     nlohmann::json list = nlohmann::json::array();
     std::vector<SessionSummary> sessions;
-    const std::uint64_t call = ++storeCalls_;
-    try {
-      sessions = store_->sessions();
-    } catch (const StoreUnavailable& e) {
-      storeAnswered(call, &e);
-      res.setHeader("Retry-After", "5");
-      return fail(res, 503, "the database is unreachable for now; try again later");
-    }
-    storeAnswered(call, nullptr);
+    if (!storeCall(res, [&] { sessions = store_->sessions(); })) return;
     for (const SessionSummary& x : sessions) {
       list.push_back({{"id", x.id},
                       {"reports", x.reports},
@@ -248,6 +242,20 @@ void StatServer::routes() {
   });
   // A handler that throws (the database failing) is answered 500 by the server ("internal error:
   // ..."); the report was not accepted.
+}
+
+bool StatServer::storeCall(http::Response& res, const std::function<void()>& call) {
+  const std::uint64_t number = ++storeCalls_;
+  try {
+    call();
+  } catch (const StoreUnavailable& e) {
+    storeAnswered(number, &e);
+    res.setHeader("Retry-After", "5");
+    fail(res, 503, "the database is unreachable for now; try again later");
+    return false;
+  }
+  storeAnswered(number, nullptr);
+  return true;
 }
 
 void StatServer::storeAnswered(std::uint64_t call, const StoreUnavailable* failure) {

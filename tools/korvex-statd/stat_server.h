@@ -14,6 +14,7 @@
 #include <thread>
 #include <variant>
 
+#include "dashboard_access.h"
 #include "http_daemon.h"
 #include "report_store.h"
 
@@ -28,6 +29,9 @@ struct StatOptions {
   int port = 8017;  // 0: any free port (tests)
   std::string db = "korvex-stat.db";  // a SQLite file or a postgresql:// URI (openReportStore)
   std::string currentVersion = std::string(kDefaultVersion);
+  // The dashboard's token (readDashboardToken); without one the dashboard is open on 127.0.0.1 and
+  // ::1 and off on any other address.
+  std::optional<std::string> dashboardToken = std::nullopt;
   // Where the server's own log lines go (one call a line, without its newline); none by default.
   std::function<void(const std::string&)> log = nullptr;
 };
@@ -65,10 +69,14 @@ class StatServer {
   void stop();
 
   int port() const { return port_; }
+  const DashboardAccess& dashboard() const { return dashboard_; }
   ReportStore& store() { return *store_; }
 
  private:
   void routes();
+  void dashboardRoutes();  // stat_server_dashboard.cpp
+  // Runs a call to the store; when the database is unreachable, answers 503 and returns false.
+  bool storeCall(http::Response& res, const std::function<void()>& call);
   static http::Limits limits();
   // Whether the database answered a call that began as the `call`-th: logs the start and the end
   // of an outage once each, however many calls fail or succeed meanwhile.
@@ -76,6 +84,7 @@ class StatServer {
 
   StatOptions options_;
   std::unique_ptr<ReportStore> store_;
+  DashboardAccess dashboard_;
   std::atomic<std::uint64_t> storeCalls_{0};
   std::mutex outageMutex_;
   bool storeDown_ = false;

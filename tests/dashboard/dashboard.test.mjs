@@ -370,6 +370,16 @@ describe('the dashboard of a local korvex-statd', () => {
     await waitForRowIds(page, latest.slice(0, 50).map((s) => s.id));
     assertClean(seen);
   });
+
+  test('when the server is gone the page says so and keeps what it showed', async () => {
+    const before = await tableRows(page);
+    await statd.stop();
+    await page.waitForFunction(() => !document.getElementById('notice').hidden, { timeout: LIVE_MS });
+    assert.match(await page.$eval('#notice', (e) => e.textContent), /^Could not reach korvex-statd\. Showing the last data/);
+    assert.deepEqual(await tableRows(page), before);
+    assert.equal(await page.$eval('#detail-id', (e) => e.textContent), HOSTILE);
+    assert.match(await page.$eval('#status-text', (e) => e.textContent), /^Not updated since /);
+  });
 });
 
 describe('the dashboard behind its access token', () => {

@@ -53,11 +53,14 @@ export async function startStatd(binary, args = []) {
     });
   });
   const exited = new Promise((resolve) => child.on('exit', resolve));
+  let stopped = false;
   return {
     url,
     dir,
     log: () => log,
     async stop() {
+      if (stopped) return;
+      stopped = true;
       child.kill('SIGTERM');
       const killer = setTimeout(() => child.kill('SIGKILL'), 5000);
       await exited;

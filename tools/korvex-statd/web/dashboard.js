@@ -268,6 +268,7 @@
     const ys = Array.isArray(curve.credit) ? curve.credit : [];
     const n = Math.min(xs.length, ys.length);
     $('totals-empty').hidden = n > 1;
+    $('totals-chart').hidden = n <= 1;
     if (!totalsChart) {
       totalsChart = makeLineChart($('totals-chart'), 'totals', 'Spin', 'Credit', ACCENT, 'rgba(31, 122, 74, 0.12)');
     }
@@ -506,7 +507,7 @@
     const spread = Math.max(1, highest - lowest);
     let yMin = 0;
     if (lowest - spread * 0.6 > highest * 0.25) yMin = lowest - spread * 0.6;
-    const step = niceStep((highest + spread * 0.12 - yMin), g.plotH < 180 ? 4 : 5);
+    const step = Math.max(1, niceStep(highest + spread * 0.12 - yMin, g.plotH < 180 ? 4 : 5)); // whole counts
     yMin = Math.floor(yMin / step) * step;
     const yMax = Math.ceil((highest + spread * 0.12) / step) * step;
     const broken = yMin > 0;
@@ -602,7 +603,12 @@
       ctx.textAlign = 'center';
       ctx.textBaseline = 'middle';
       ctx.font = '14px system-ui, sans-serif';
-      ctx.fillText('No spins stored yet', g.pad.left + g.plotW / 2, g.pad.top + g.plotH / 2);
+      const text = 'No spins stored yet';
+      const w = ctx.measureText(text).width + 16;
+      ctx.fillStyle = '#ffffff';
+      ctx.fillRect(g.pad.left + (g.plotW - w) / 2, g.pad.top + g.plotH / 2 - 12, w, 24);
+      ctx.fillStyle = MUTED;
+      ctx.fillText(text, g.pad.left + g.plotW / 2, g.pad.top + g.plotH / 2);
     }
 
     // The baseline, with a break mark where the axis does not start at 0

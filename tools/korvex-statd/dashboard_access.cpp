@@ -64,11 +64,13 @@ bool sameSecret(std::string_view a, std::string_view b) {
 }
 
 std::optional<std::string> requestToken(const http::Request& request) {
-  const std::string_view auth = trimmed(request.header("Authorization"));
+  const std::string authorization = request.header("Authorization");  // header() gives a copy: keep it
+  const std::string_view auth = trimmed(authorization);
   if (auth.size() > 7 && (auth.substr(0, 7) == "Bearer " || auth.substr(0, 7) == "bearer ")) {
     return std::string(trimmed(auth.substr(7)));
   }
-  std::string_view cookies = request.header("Cookie");
+  const std::string cookieHeader = request.header("Cookie");
+  std::string_view cookies = cookieHeader;
   while (!cookies.empty()) {
     const std::size_t semi = cookies.find(';');
     const std::string_view part = trimmed(cookies.substr(0, semi));

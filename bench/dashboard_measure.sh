@@ -2,7 +2,8 @@
 # The dashboard's answers with many stored sessions: fills a SQLite file, then a PostgreSQL
 # database of a server of its own (fsync off while filling: the reads are measured), each with
 # SESSIONS sessions of SPINS spins, starts korvex-statd on it and times each API request over HTTP,
-# RUNS times: the median and the slowest. Measures only: a test never runs it.
+# RUNS times: the median and the slowest. The PostgreSQL database is vacuumed after the fill, as
+# autovacuum would. Measures only: a test never runs it.
 #   bash bench/dashboard_measure.sh [BUILD_DIR] [SESSIONS=100000] [SPINS=200] [RUNS=15]
 set -euo pipefail
 build=${1:-build}
@@ -23,10 +24,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# measure NAME DB: fills the store, then times the requests against a korvex-statd on it.
+# measure NAME DB [SETTLE_COMMAND...]: fills the store, runs the command, then times the requests
+# against a korvex-statd on it.
 measure() {
   echo "== $1: $sessions sessions of $spins spins"
   "$fill" "$2" "$sessions" "$spins"
+  [ $# -gt 2 ] && "${@:3}"
   "$statd" --port 0 --db "$2" 2> "$work/$1.log" &
   pids+=($!)
   local port=
@@ -50,7 +53,9 @@ measure() {
 measure SQLite "$work/stat.db"
 echo "  file: $(du -m "$work/stat.db" | cut -f1) MB"
 if start_scratch_postgres "$work" "-c fsync=off -c synchronous_commit=off"; then
-  measure PostgreSQL "$db"
+  # As autovacuum does within a minute of a bulk load: without it the index-only scans of the
+  # table's pages still visit the table.
+  measure PostgreSQL "$db" as_pg "$pg_bin/psql" -h 127.0.0.1 -p "$pg_port" -U postgres -q -c "VACUUM ANALYZE" korvex
 else
   echo "== PostgreSQL: not installed, skipped"
 fi

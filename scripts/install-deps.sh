@@ -6,8 +6,9 @@
 #   bash scripts/install-deps.sh test   all of that and what the tests need: GoogleTest and Google
 #                                       Benchmark, Xvfb and the X tools, clang for the fuzzers and
 #                                       ThreadSanitizer, the package tools, MinGW-w64 and Wine,
-#                                       the more fonts the result reader's tests draw numbers in
-#                                       (the default)
+#                                       the more fonts the result reader's tests draw numbers in,
+#                                       Chromium and Node.js with npm for the dashboard's browser
+#                                       test (the default)
 set -euo pipefail
 
 run_packages=(
@@ -27,6 +28,7 @@ test_packages=(
   wine wine64 fonts-wine python3
   fonts-dejavu-extra
   postgresql
+  chromium nodejs
 )
 
 case "${1:-test}" in
@@ -42,6 +44,11 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Debian's Node.js comes without npm, which is a package of its own there; other builds of the
+# nodejs package bring npm with them and conflict with Debian's.
+if [ "${1:-test}" = test ] && ! command -v npm > /dev/null; then
+  missing+=(npm)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Korvex and runs every test:
-#   1. the full suite in a normal build with warnings as errors;
+#   1. the full suite in a normal build with warnings as errors, then the statistics dashboard in
+#      headless Chromium (tests/dashboard/run.sh);
 #   2. the full suite again under AddressSanitizer + UndefinedBehaviorSanitizer (leak detection
 #      on), then the end-to-end tests with the sanitizer build of the program under Xvfb (leak
 #      detection off for them);
@@ -52,6 +53,8 @@ cmake --build build -j "$jobs"
 stage_done "normal build"
 ctest --test-dir build --output-on-failure -j "$jobs"
 stage_done "normal build's tests"
+bash tests/dashboard/run.sh build
+stage_done "dashboard in headless Chromium"
 
 # Sanitizers stop at the first report; leaks kept by the system libraries' caches are listed in
 # scripts/lsan.supp.

@@ -12,17 +12,8 @@ spins=${3:-200}
 runs=${4:-15}
 statd="$build/tools/korvex-statd/korvex-statd"
 fill="$build/bench/dashboard_fill"
-work=$(mktemp -d)
-chmod 755 "$work"
-pids=()
-source "$(dirname "$0")/scratch_postgres.sh"
-cleanup() {
-  for p in "${pids[@]}"; do kill -TERM "$p" 2> /dev/null || true; done
-  wait 2> /dev/null || true
-  stop_scratch_postgres
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/measure_support.sh"
+measure_workspace
 
 # measure NAME DB [SETTLE_COMMAND...]: fills the store, runs the command, then times the requests
 # against a korvex-statd on it.

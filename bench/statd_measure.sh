@@ -13,17 +13,8 @@ build=${1:-build}
 reports=${2:-4000}
 statd="$build/tools/korvex-statd/korvex-statd"
 load="$build/bench/statd_load"
-work=$(mktemp -d)
-chmod 755 "$work"  # the postgres user reaches its folder inside
-pids=()
-source "$(dirname "$0")/scratch_postgres.sh"
-cleanup() {
-  for p in "${pids[@]}"; do kill -TERM "$p" 2> /dev/null || true; done
-  wait 2> /dev/null || true
-  stop_scratch_postgres
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/measure_support.sh"
+measure_workspace
 
 rss() { awk '$1 == "VmRSS:" {print $2 " kB"}' "/proc/$1/status"; }
 

@@ -108,12 +108,13 @@ TEST(WheelFairness, TheSpinsToDetectAHotCategoryFindItEightTimesInTen) {
     const char* what;
     std::vector<double> fair;
     std::size_t hot;
+    double critical;  // the printed chi-square at 0.1 % for its degrees of freedom
     int trials;
   };
   const std::vector<Case> cases = {
-      {"a number", std::vector<double>(37, 1.0 / 37), 17, 300},
-      {"red", {18.0 / 37, 18.0 / 37, 1.0 / 37}, 0, 1000},
-      {"green", {18.0 / 37, 18.0 / 37, 1.0 / 37}, 2, 300},
+      {"a number", std::vector<double>(37, 1.0 / 37), 17, 67.985, 2000},
+      {"red", {18.0 / 37, 18.0 / 37, 1.0 / 37}, 0, 13.816, 2000},
+      {"green", {18.0 / 37, 18.0 / 37, 1.0 / 37}, 2, 13.816, 2000},
   };
   for (const Case& c : cases) {
     const CategoryTest plan = testCategories(std::vector<std::int64_t>(c.fair.size(), 0), c.fair);
@@ -121,12 +122,20 @@ TEST(WheelFairness, TheSpinsToDetectAHotCategoryFindItEightTimesInTen) {
     std::vector<double> hot = c.fair;
     for (std::size_t i = 0; i < hot.size(); ++i)
       hot[i] = i == c.hot ? c.fair[i] * 1.1 : c.fair[i] * (1 - c.fair[c.hot] * 1.1) / (1 - c.fair[c.hot]);
-    std::discrete_distribution<std::size_t> wheel(hot.begin(), hot.end());
     int found = 0;
     for (int trial = 0; trial < c.trials; ++trial) {
+      // The counts of `spins` spins of the hot wheel, drawn category by category: each takes a
+      // binomial share of the spins the ones before it left.
       std::vector<std::int64_t> counts(hot.size(), 0);
-      for (std::int64_t s = 0; s < spins; ++s) ++counts[wheel(random)];
-      found += testCategories(counts, c.fair).biased ? 1 : 0;
+      std::int64_t left = spins;
+      double rest = 1;
+      for (std::size_t i = 0; i + 1 < hot.size(); ++i) {
+        counts[i] = std::binomial_distribution<std::int64_t>(left, std::min(1.0, hot[i] / rest))(random);
+        left -= counts[i];
+        rest -= hot[i];
+      }
+      counts.back() = left;
+      found += chiSquareHere(counts, c.fair) > c.critical ? 1 : 0;
     }
     const double share = static_cast<double>(found) / c.trials;
     // Four standard errors of a share of 0.8 either way.

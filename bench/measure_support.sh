@@ -1,8 +1,11 @@
-# Sourced by the bench scripts: a PostgreSQL server of their own in a folder of theirs, on a free
-# loopback port, run as the unprivileged postgres user when the script runs as root.
-#   start_scratch_postgres FOLDER [EXTRA_SERVER_OPTIONS]   sets pg_bin, pg_port, pg_dir and db
+# Sourced by the measuring scripts in bench/:
+#   measure_workspace   a temporary folder $work and a list $pids of the processes started; at exit
+#                       those are stopped, and so is the scratch PostgreSQL, and the folder goes
+#   start_scratch_postgres FOLDER [EXTRA_SERVER_OPTIONS]
+#                       a PostgreSQL server of the script's own in FOLDER, on a free loopback port,
+#                       run as the unprivileged postgres user when the script runs as root; sets
+#                       pg_bin, pg_port, pg_dir and db (its database "korvex")
 #   stop_scratch_postgres
-# Both need as_pg and free_port, defined here too.
 as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi; }
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
@@ -27,4 +30,17 @@ stop_scratch_postgres() {
   if [ -n "$pg_bin" ] && [ -f "$pg_dir/data/postmaster.pid" ]; then
     as_pg "$pg_bin/pg_ctl" -D "$pg_dir/data" -m fast -w stop > /dev/null || true
   fi
+}
+
+measure_workspace() {
+  work=$(mktemp -d)
+  chmod 755 "$work"  # the postgres user reaches its folder inside
+  pids=()
+  trap measure_cleanup EXIT
+}
+measure_cleanup() {
+  for p in "${pids[@]}"; do kill -TERM "$p" 2> /dev/null || true; done
+  wait 2> /dev/null || true
+  stop_scratch_postgres
+  rm -rf "$work"
 }

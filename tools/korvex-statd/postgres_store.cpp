@@ -46,10 +46,9 @@ constexpr const char* kVersionTable =
 
 // Held for the schema transaction: servers starting together create the schema one after another.
 constexpr const char* kSchemaLockKey = "7215502318800412017";
+// Plus a shard: held while a transaction adds to that shard's totals.
+constexpr std::int64_t kTotalsLockBase = 7215502318800413000;
 
-constexpr const char* kInsert =
-    "INSERT INTO reports (received_at, cookie, id, stat, start, min, max, finish, graph, debug, ver) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) RETURNING seq";
 constexpr const char* kCount = "SELECT COUNT(*) FROM reports";
 constexpr const char* kAll =
     "SELECT received_at, cookie, id, stat, start, min, max, finish, graph, debug, ver FROM reports ORDER BY "
@@ -68,14 +67,14 @@ std::string pageStatement(SessionOrder order) {
 const std::vector<std::pair<std::string, std::string>>& statements() {
   static const std::vector<std::pair<std::string, std::string>> all = [] {
     std::vector<std::pair<std::string, std::string>> s = {
-        {"kx_insert", kInsert},
         {"kx_count", kCount},
         {"kx_all", kAll},
         {"kx_sessions", kSessions},
+        {"kx_report", reportWithSessionSql()},
         {"kx_session_new", insertNewSessionSql('$')},
-        {"kx_session_stored", storedSessionSql('$', true)},
-        {"kx_session_upsert", sessionUpsertSql('$')},
-        {"kx_total_add", addToTotalSql('$')},
+        {"kx_session_update", lockedSessionUpdateSql()},
+        {"kx_totals_add", addToTotalsSql()},
+        {"kx_shard_lock", "SELECT pg_advisory_xact_lock($1::bigint)"},
         {"kx_detail", sessionDetailSql('$')},
         {"kx_totals", totalsSql()},
         {"kx_revision", revisionSql()},
@@ -319,7 +318,7 @@ void PostgresStore::migrate(PGconn* c) {
       // The session table, filled from the reports already stored.
       for (const std::string& sql : sessionTableSchema()) exec(sql.c_str());
       const Result source = exec(sessionBackfillSourceSql().c_str());
-      const std::string upsert = sessionUpsertSql('$');
+      const std::string upsert = insertNewSessionSql('$');
       for (int i = 0; i < PQntuples(source.get()); ++i) {
         auto text = [&](int col) {
           return std::string(PQgetvalue(source.get(), i, col), PQgetlength(source.get(), i, col));
@@ -334,7 +333,7 @@ void PostgresStore::migrate(PGconn* c) {
         latest.min = integer(9);
         latest.max = integer(10);
         latest.ver = text(11);
-        std::vector<SqlValue> values = sessionUpsertValues(latest, integer(3));
+        std::vector<SqlValue> values = sessionRowValues(latest, integer(3));
         values[1] = integer(1);
         values[2] = text(2);
         values[5] = integer(5);
@@ -342,7 +341,7 @@ void PostgresStore::migrate(PGconn* c) {
         for (const SqlValue& v : values) params.push_back(sqlText(v));
         exec(upsert.c_str(), params);
       }
-      for (const std::string& sql : totalsBackfillSql()) exec(sql.c_str());
+      for (const std::string& sql : totalsBackfillSql(kTotalsShards)) exec(sql.c_str());
     }
     exec(kVersionTable);
     exec(
@@ -422,40 +421,61 @@ void PostgresStore::add(const StoredReport& r) {
 
 void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) {
   Lease lease(*this);
-  // The reports, then their sessions' rows in the order of their ids, then the totals in the order
-  // of their names: transactions of several servers take the rows' locks in one order and cannot
-  // deadlock. A session's row is locked before it is read, so what it adds to the totals is
-  // reckoned from its committed figures.
+  // The reports, then their sessions' rows in the order of their ids, then a shard of the totals:
+  // transactions of several servers take their locks in one order and cannot deadlock. A
+  // session's row is locked as it is read, so what it adds to the totals is reckoned from its
+  // committed figures.
   lease.exec("BEGIN");
   try {
-    std::vector<std::pair<const StoredReport*, std::int64_t>> stored;
-    for (const StoredReport* r : reports) {
-      const Result seq =
-          lease.run("kx_insert", {r->received_at, r->cookie, r->id, r->stat, std::to_string(r->start),
-                                  std::to_string(r->min), std::to_string(r->max), std::to_string(r->finish),
-                                  r->graph, r->debug, r->ver});
-      stored.emplace_back(r, toInt(PQgetvalue(seq.get(), 0, 0)));
-    }
-    std::stable_sort(stored.begin(), stored.end(), [](const auto& a, const auto& b) { return a.first->id < b.first->id; });
+    std::vector<const StoredReport*> ordered = reports;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) { return a->id < b->id; });
     TotalChanges changes;
-    for (const auto& [r, seq] : stored) {
-      std::vector<std::string> params;
-      for (const SqlValue& v : sessionUpsertValues(*r, seq)) params.push_back(sqlText(v));
-      if (PQntuples(lease.run("kx_session_new", params).get()) > 0) {
+    auto figures = [](const PGresult* row, int first) {
+      StoredSession before;
+      before.lastSeq = toInt(PQgetvalue(row, 0, first));
+      before.spins = toInt(PQgetvalue(row, 0, first + 1));
+      before.final = toInt(PQgetvalue(row, 0, first + 2));
+      for (int n = 0; n < 37; ++n)
+        before.counts[static_cast<std::size_t>(n)] = toInt(PQgetvalue(row, 0, first + 3 + n));
+      return before;
+    };
+    for (const StoredReport* r : ordered) {
+      // The report and its session's row in one statement; a session without a row gets one.
+      const NumberCounts counts = countResults(r->stat);
+      std::vector<std::string> params = {r->received_at, r->cookie, r->id, r->stat, std::to_string(r->start),
+                                         std::to_string(r->min), std::to_string(r->max), std::to_string(r->finish),
+                                         r->graph, r->debug, r->ver, std::to_string(std::count(r->stat.begin(), r->stat.end(), '>'))};
+      for (std::int64_t c : counts) params.push_back(std::to_string(c));
+      const Result stored = lease.run("kx_report", params);
+      const std::int64_t seq = toInt(PQgetvalue(stored.get(), 0, 0));
+      if (PQgetisnull(stored.get(), 0, 1) == 0) {
+        changes.add(figures(stored.get(), 1), *r, seq);
+        continue;
+      }
+      std::vector<std::string> row;
+      for (const SqlValue& v : sessionRowValues(*r, seq)) row.push_back(sqlText(v));
+      if (PQntuples(lease.run("kx_session_new", row).get()) > 0) {
         changes.add(std::nullopt, *r, seq);
         continue;
       }
-      const Result row = lease.run("kx_session_stored", {r->id});
-      if (PQntuples(row.get()) == 0) throw std::runtime_error("database: the session row of " + r->id + " went away");
-      StoredSession before;
-      before.lastSeq = toInt(PQgetvalue(row.get(), 0, 0));
-      before.spins = toInt(PQgetvalue(row.get(), 0, 1));
-      before.final = toInt(PQgetvalue(row.get(), 0, 2));
-      for (int n = 0; n < 37; ++n) before.counts[static_cast<std::size_t>(n)] = toInt(PQgetvalue(row.get(), 0, 3 + n));
-      lease.run("kx_session_upsert", params);
-      changes.add(before, *r, seq);
+      // Another server made the row in between: it is there now.
+      const Result before = lease.run("kx_session_update", row);
+      if (PQntuples(before.get()) == 0) throw std::runtime_error("database: the session row of " + r->id + " went away");
+      changes.add(figures(before.get(), 0), *r, seq);
     }
-    for (const auto& [name, change] : changes.nonZero()) lease.run("kx_total_add", {name, std::to_string(change)});
+    // The totals of a shard of their own, as far as the shards go round: servers that store at
+    // once add to different rows. The shard's advisory lock comes last and alone, so no two
+    // transactions wait for each other's locks in turn.
+    std::vector<std::string> names, amounts;
+    for (const auto& [name, change] : changes.nonZero()) {
+      names.push_back(name);
+      amounts.push_back(std::to_string(change));
+    }
+    if (!names.empty()) {
+      const int shard = static_cast<int>(nextShard_++ % kTotalsShards);
+      lease.run("kx_shard_lock", {std::to_string(kTotalsLockBase + shard)});
+      lease.run("kx_totals_add", {std::to_string(shard), sqlArray(names), sqlArray(amounts)});
+    }
     lease.exec("COMMIT");
   } catch (...) {
     if (PQstatus(lease.get()) == CONNECTION_OK) Result(PQexec(lease.get(), "ROLLBACK"));

@@ -5,6 +5,7 @@
 // anew, so the store comes back by itself when the server does.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -59,6 +60,7 @@ class PostgresStore final : public ReportStore {
   std::condition_variable freed_;
   std::vector<PGconn*> idle_;
   int open_ = 0;  // connections made and not dropped, idle or in use
+  std::atomic<unsigned> nextShard_{0};  // of the totals a batch adds to
   GroupCommit commits_{[this](const std::vector<const StoredReport*>& reports) { writeBatch(reports); }};
 };
 

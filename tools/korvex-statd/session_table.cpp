@@ -42,21 +42,22 @@ std::vector<std::string> sessionTableSchema() {
       "CREATE INDEX IF NOT EXISTS session_latest_by_spins ON session_latest (spins, last_seq, id)",
       "CREATE INDEX IF NOT EXISTS session_latest_by_final ON session_latest (final_credit, last_seq, id)",
       "CREATE INDEX IF NOT EXISTS session_latest_curve ON session_latest (first_seq, spins, start, final_credit)",
-      "CREATE TABLE IF NOT EXISTS dashboard_totals (name TEXT PRIMARY KEY, value BIGINT NOT NULL)",
+      "CREATE TABLE IF NOT EXISTS dashboard_totals (shard SMALLINT NOT NULL, name TEXT NOT NULL, value BIGINT NOT "
+      "NULL, PRIMARY KEY (shard, name))",
   };
 }
 
 std::string insertNewSessionSql(char m) {
   std::string values;
-  for (int i = 1; i <= kSessionUpsertParameters; ++i) values += (i > 1 ? ", " : "") + marker(m, i);
+  for (int i = 1; i <= kSessionRowParameters; ++i) values += (i > 1 ? ", " : "") + marker(m, i);
   return "INSERT INTO session_latest (id, first_seq, first_at, last_seq, last_at, reports, spins, start, "
          "final_credit, lowest, highest, ver, " +
          countColumns("", "") + ") VALUES (" + values + ") ON CONFLICT (id) DO NOTHING RETURNING id";
 }
 
-std::string storedSessionSql(char m, bool lockRow) {
+std::string storedSessionSql(char m) {
   return "SELECT last_seq, spins, final_credit, " + countColumns("", "") + " FROM session_latest WHERE id = " +
-         marker(m, 1) + (lockRow ? " FOR UPDATE" : "");
+         marker(m, 1);
 }
 
 void TotalChanges::add(const std::optional<StoredSession>& before, const StoredReport& report, std::int64_t seq) {
@@ -73,6 +74,15 @@ void TotalChanges::add(const std::optional<StoredSession>& before, const StoredR
   changes_["final"] += report.finish - (before ? before->final : 0);
 }
 
+std::vector<std::int64_t> TotalChanges::byName() const {
+  std::vector<std::int64_t> out;
+  for (const std::string& name : kTotalNames) {
+    const auto it = changes_.find(name);
+    out.push_back(it == changes_.end() ? 0 : it->second);
+  }
+  return out;
+}
+
 std::map<std::string, std::int64_t> TotalChanges::nonZero() const {
   std::map<std::string, std::int64_t> out;
   for (const auto& [name, change] : changes_) {
@@ -81,36 +91,81 @@ std::map<std::string, std::int64_t> TotalChanges::nonZero() const {
   return out;
 }
 
-std::string addToTotalSql(char m) {
-  return "UPDATE dashboard_totals SET value = value + " + marker(m, 2) + " WHERE name = " + marker(m, 1);
+std::string addToShardZeroSql() {
+  std::string change = "CASE name";
+  for (std::size_t i = 0; i < kTotalNames.size(); ++i)
+    change += " WHEN '" + kTotalNames[i] + "' THEN ?" + std::to_string(i + 1);
+  return "UPDATE dashboard_totals SET value = value + " + change + " END WHERE shard = 0";
 }
 
-std::string sessionUpsertSql(char m) {
-  std::string values;
-  for (int i = 1; i <= kSessionUpsertParameters; ++i) values += (i > 1 ? ", " : "") + marker(m, i);
-  // Whichever of the stored row and the new one has the newer latest report gives these.
-  std::string latest;
-  for (const std::string column : {"last_at", "spins", "start", "final_credit", "lowest", "highest", "ver"}) {
-    latest += ", " + column + " = CASE WHEN excluded.last_seq > session_latest.last_seq THEN excluded." + column +
-              " ELSE session_latest." + column + " END";
+std::string addToTotalsSql() {
+  return "UPDATE dashboard_totals AS t SET value = t.value + c.change FROM unnest($2::text[], $3::bigint[]) AS "
+         "c(name, change) WHERE t.shard = $1 AND t.name = c.name";
+}
+
+std::string sqlArray(const std::vector<std::string>& items) {
+  std::string out = "{";
+  for (const std::string& item : items) out += (out.size() > 1 ? "," : "") + item;
+  return out + "}";
+}
+
+std::string newerReportUpdateSql(char m) {
+  std::string set = "last_seq = " + marker(m, 4) + ", last_at = " + marker(m, 5) + ", reports = reports + " + marker(m, 6);
+  const char* const columns[] = {"spins", "start", "final_credit", "lowest", "highest", "ver"};
+  for (int i = 0; i < 6; ++i) set += std::string(", ") + columns[i] + " = " + marker(m, 7 + i);
+  for (int n = 0; n < 37; ++n) set += ", n" + std::to_string(n) + " = " + marker(m, 13 + n);
+  return "UPDATE session_latest SET " + set + " WHERE id = " + marker(m, 1);
+}
+
+namespace {
+
+// What a report gives a session's row, as SQL expressions (parameters or columns).
+struct RowSource {
+  std::string id, firstSeq, firstAt, lastSeq, lastAt, reports, spins, start, final, lowest, highest, ver;
+  int firstCount;  // the parameter of n0; n1 ... follow
+};
+
+// The update of the locked row `s` by a report: the newer of the stored latest report and this one
+// gives the latest figures, the older first report stays first.
+std::string lockedUpdateSet(const RowSource& r) {
+  const std::string newer = r.lastSeq + " > s.last_seq";
+  std::string set = "reports = s.reports + " + r.reports + ", first_seq = LEAST(s.first_seq, " + r.firstSeq +
+                    "), first_at = CASE WHEN " + r.firstSeq + " < s.first_seq THEN " + r.firstAt +
+                    " ELSE s.first_at END, last_seq = GREATEST(s.last_seq, " + r.lastSeq +
+                    "), last_at = CASE WHEN " + newer + " THEN " + r.lastAt + " ELSE s.last_at END";
+  const std::pair<const char*, const std::string*> latest[] = {{"spins", &r.spins},    {"start", &r.start},
+                                                              {"final_credit", &r.final}, {"lowest", &r.lowest},
+                                                              {"highest", &r.highest}, {"ver", &r.ver}};
+  for (const auto& [column, value] : latest) {
+    set += std::string(", ") + column + " = CASE WHEN " + newer + " THEN " + *value + " ELSE s." + column + " END";
   }
   for (int n = 0; n < 37; ++n) {
     const std::string column = "n" + std::to_string(n);
-    latest += ", " + column + " = CASE WHEN excluded.last_seq > session_latest.last_seq THEN excluded." + column +
-              " ELSE session_latest." + column + " END";
+    set += ", " + column + " = CASE WHEN " + newer + " THEN " + marker('$', r.firstCount + n) + " ELSE s." + column +
+           " END";
   }
-  return "INSERT INTO session_latest (id, first_seq, first_at, last_seq, last_at, reports, spins, start, "
-         "final_credit, lowest, highest, ver, " +
-         countColumns("", "") + ") VALUES (" + values +
-         ") ON CONFLICT (id) DO UPDATE SET "
-         "reports = session_latest.reports + excluded.reports, "
-         "first_at = CASE WHEN excluded.first_seq < session_latest.first_seq THEN excluded.first_at "
-         "ELSE session_latest.first_at END" +
-         latest +
-         ", first_seq = CASE WHEN excluded.first_seq < session_latest.first_seq THEN excluded.first_seq "
-         "ELSE session_latest.first_seq END"
-         ", last_seq = CASE WHEN excluded.last_seq > session_latest.last_seq THEN excluded.last_seq "
-         "ELSE session_latest.last_seq END";
+  return set;
+}
+
+// The row's figures before the update, locked; `up` joins `old`, so it runs after it.
+const char* const kOldRow = "old AS (SELECT last_seq, spins, final_credit, ";
+
+}  // namespace
+
+std::string lockedSessionUpdateSql() {
+  const RowSource r{"$1", "$2", "$3", "$4", "$5", "$6", "$7", "$8", "$9", "$10", "$11", "$12", 13};
+  return std::string("WITH ") + kOldRow + countColumns("", "") +
+         " FROM session_latest WHERE id = $1 FOR UPDATE), up AS (UPDATE session_latest AS s SET " + lockedUpdateSet(r) +
+         " FROM old WHERE s.id = $1) SELECT * FROM old";
+}
+
+std::string reportWithSessionSql() {
+  const RowSource r{"$3", "ins.seq", "$1", "ins.seq", "$1", "1", "$12", "$5", "$8", "$6", "$7", "$11", 13};
+  return std::string("WITH ins AS (INSERT INTO reports (received_at, cookie, id, stat, start, min, max, finish, graph, "
+                     "debug, ver) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) RETURNING seq), ") +
+         kOldRow + countColumns("", "") +
+         " FROM session_latest WHERE id = $3 FOR UPDATE), up AS (UPDATE session_latest AS s SET " + lockedUpdateSet(r) +
+         " FROM old, ins WHERE s.id = $3) SELECT ins.seq, old.* FROM ins LEFT JOIN old ON true";
 }
 
 std::string sqlText(const SqlValue& value) {
@@ -118,7 +173,7 @@ std::string sqlText(const SqlValue& value) {
   return std::get<std::string>(value);
 }
 
-std::vector<SqlValue> sessionUpsertValues(const StoredReport& r, std::int64_t seq) {
+std::vector<SqlValue> sessionRowValues(const StoredReport& r, std::int64_t seq) {
   const NumberCounts counts = countResults(r.stat);
   std::int64_t spins = 0;
   for (std::int64_t c : counts) spins += c;
@@ -152,7 +207,7 @@ std::string sessionDetailSql(char m) {
          marker(m, 1);
 }
 
-std::string totalsSql() { return "SELECT name, value FROM dashboard_totals"; }
+std::string totalsSql() { return "SELECT name, SUM(value) FROM dashboard_totals GROUP BY name"; }
 
 std::string revisionSql() { return "SELECT COALESCE(MAX(seq), 0) FROM reports"; }
 
@@ -186,16 +241,24 @@ std::string sessionBackfillSourceSql() {
          "ORDER BY c.first_seq";
 }
 
-std::vector<std::string> totalsBackfillSql() {
-  std::vector<std::string> out = {
-      "INSERT INTO dashboard_totals (name, value) SELECT 'sessions', COUNT(*) FROM session_latest",
-      "INSERT INTO dashboard_totals (name, value) SELECT 'spins', COALESCE(SUM(spins), 0) FROM session_latest",
-      "INSERT INTO dashboard_totals (name, value) SELECT 'final', COALESCE(SUM(final_credit), 0) FROM session_latest",
-  };
-  for (int n = 0; n < 37; ++n) {
-    const std::string column = "n" + std::to_string(n);
-    out.push_back("INSERT INTO dashboard_totals (name, value) SELECT '" + column + "', COALESCE(SUM(" + column +
-                  "), 0) FROM session_latest");
+const std::vector<std::string> kTotalNames = [] {
+  std::vector<std::string> names = {"sessions", "spins", "final"};
+  for (int n = 0; n < 37; ++n) names.push_back("n" + std::to_string(n));
+  return names;
+}();
+
+std::vector<std::string> totalsBackfillSql(int shards) {
+  std::vector<std::string> out;
+  for (const std::string& name : kTotalNames) {
+    const std::string sum = name == "sessions" ? "COUNT(*)"
+                            : name == "final"  ? "COALESCE(SUM(final_credit), 0)"
+                                               : "COALESCE(SUM(" + name + "), 0)";  // spins, n0 ... n36
+    out.push_back("INSERT INTO dashboard_totals (shard, name, value) SELECT 0, '" + name + "', " + sum +
+                  " FROM session_latest");
+    for (int shard = 1; shard < shards; ++shard) {
+      out.push_back("INSERT INTO dashboard_totals (shard, name, value) VALUES (" + std::to_string(shard) + ", '" +
+                    name + "', 0)");
+    }
   }
   return out;
 }

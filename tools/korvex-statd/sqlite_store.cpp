@@ -118,9 +118,9 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
         "FROM (SELECT id, COUNT(*) AS n, MAX(seq) AS last FROM reports GROUP BY id) AS c "
         "JOIN reports AS r ON r.seq = c.last ORDER BY c.last");
     insertSession_ = prepare(insertNewSessionSql('?').c_str());
-    storedSession_ = prepare(storedSessionSql('?', false).c_str());
-    upsertSession_ = prepare(sessionUpsertSql('?').c_str());
-    addToTotal_ = prepare(addToTotalSql('?').c_str());
+    storedSession_ = prepare(storedSessionSql('?').c_str());
+    updateSession_ = prepare(newerReportUpdateSql('?').c_str());
+    addToTotals_ = prepare(addToShardZeroSql().c_str());
     for (std::size_t i = 0; i < std::size(kSessionOrders); ++i)
       page_[i] = prepare(sessionPageSql(kSessionOrders[i], '?').c_str());
     detail_ = prepare(sessionDetailSql('?').c_str());
@@ -141,8 +141,8 @@ SqliteStore::~SqliteStore() {
 }
 
 void SqliteStore::finalizeAll() {
-  for (sqlite3_stmt* s : {insert_, count_, all_, sessions_, insertSession_, storedSession_, upsertSession_,
-                          addToTotal_, detail_, totals_, revision_})
+  for (sqlite3_stmt* s : {insert_, count_, all_, sessions_, insertSession_, storedSession_, updateSession_,
+                          addToTotals_, detail_, totals_, revision_})
     sqlite3_finalize(s);
   for (sqlite3_stmt* s : page_) sqlite3_finalize(s);
   for (sqlite3_stmt* s : curves_) sqlite3_finalize(s);
@@ -214,9 +214,9 @@ void SqliteStore::migrate() {
 void SqliteStore::addSessionTable() {
   for (const std::string& sql : sessionTableSchema()) exec(sql.c_str());
   sqlite3_stmt* source = prepare(sessionBackfillSourceSql().c_str());
-  sqlite3_stmt* upsert = nullptr;
+  sqlite3_stmt* insertRow = nullptr;
   try {
-    upsert = prepare(sessionUpsertSql('?').c_str());
+    insertRow = prepare(insertNewSessionSql('?').c_str());
     int rc = 0;
     while ((rc = sqlite3_step(source)) == SQLITE_ROW) {
       StoredReport latest;
@@ -228,25 +228,26 @@ void SqliteStore::addSessionTable() {
       latest.min = sqlite3_column_int64(source, 9);
       latest.max = sqlite3_column_int64(source, 10);
       latest.ver = columnText(source, 11);
-      std::vector<SqlValue> values = sessionUpsertValues(latest, sqlite3_column_int64(source, 3));
+      std::vector<SqlValue> values = sessionRowValues(latest, sqlite3_column_int64(source, 3));
       values[1] = sqlite3_column_int64(source, 1);
       values[2] = columnText(source, 2);
       values[5] = sqlite3_column_int64(source, 5);
-      bindValues(upsert, values);
-      const int done = sqlite3_step(upsert);
-      sqlite3_reset(upsert);
-      sqlite3_clear_bindings(upsert);
-      if (done != SQLITE_DONE) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+      bindValues(insertRow, values);
+      const int done = sqlite3_step(insertRow);
+      sqlite3_reset(insertRow);
+      sqlite3_clear_bindings(insertRow);
+      if (done != SQLITE_ROW && done != SQLITE_DONE)  // a row: the one it inserted
+        throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
     }
     if (rc != SQLITE_DONE) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
   } catch (...) {
     sqlite3_finalize(source);
-    sqlite3_finalize(upsert);
+    sqlite3_finalize(insertRow);
     throw;
   }
   sqlite3_finalize(source);
-  sqlite3_finalize(upsert);
-  for (const std::string& sql : totalsBackfillSql()) exec(sql.c_str());
+  sqlite3_finalize(insertRow);
+  for (const std::string& sql : totalsBackfillSql(1)) exec(sql.c_str());
 }
 
 void SqliteStore::add(const StoredReport& r) {
@@ -260,13 +261,11 @@ void SqliteStore::writeBatch(const std::vector<const StoredReport*>& reports) {
   try {
     TotalChanges changes;
     for (const StoredReport* r : reports) insert(*r, changes);
-    for (const auto& [name, change] : changes.nonZero()) {
-      StatementUse use(addToTotal_);
-      const std::vector<SqlValue> values = {name, change};  // bound, not copied: kept until the step
-      bindValues(addToTotal_, values);
-      if (sqlite3_step(addToTotal_) != SQLITE_DONE)
-        throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
-    }
+    StatementUse use(addToTotals_);
+    int col = 1;
+    for (std::int64_t change : changes.byName()) sqlite3_bind_int64(addToTotals_, col++, change);
+    if (sqlite3_step(addToTotals_) != SQLITE_DONE)
+      throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
     exec("COMMIT");
   } catch (...) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -296,31 +295,30 @@ void SqliteStore::insert(const StoredReport& r, TotalChanges& changes) {
   if (sqlite3_step(insert_) != SQLITE_DONE) {
     throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
   }
+  // One writer: this report has the highest seq of its session.
   const std::int64_t seq = sqlite3_last_insert_rowid(db_);
-  const std::vector<SqlValue> session = sessionUpsertValues(r, seq);
-  {
-    StatementUse useInsert(insertSession_);
-    bindValues(insertSession_, session);
-    const int rc = sqlite3_step(insertSession_);
-    if (rc == SQLITE_ROW) return changes.add(std::nullopt, r, seq);  // the session's first report
-    if (rc != SQLITE_DONE) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
-  }
-  StoredSession before;
+  const std::vector<SqlValue> session = sessionRowValues(r, seq);
+  std::optional<StoredSession> before;
   {
     StatementUse useStored(storedSession_);
     sqlite3_bind_text(storedSession_, 1, r.id.data(), static_cast<int>(r.id.size()), SQLITE_STATIC);
-    if (sqlite3_step(storedSession_) != SQLITE_ROW)
+    const int rc = sqlite3_step(storedSession_);
+    if (rc == SQLITE_ROW) {
+      before.emplace();
+      before->lastSeq = sqlite3_column_int64(storedSession_, 0);
+      before->spins = sqlite3_column_int64(storedSession_, 1);
+      before->final = sqlite3_column_int64(storedSession_, 2);
+      for (int n = 0; n < 37; ++n)
+        before->counts[static_cast<std::size_t>(n)] = sqlite3_column_int64(storedSession_, 3 + n);
+    } else if (rc != SQLITE_DONE) {
       throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
-    before.lastSeq = sqlite3_column_int64(storedSession_, 0);
-    before.spins = sqlite3_column_int64(storedSession_, 1);
-    before.final = sqlite3_column_int64(storedSession_, 2);
-    for (int n = 0; n < 37; ++n) before.counts[static_cast<std::size_t>(n)] = sqlite3_column_int64(storedSession_, 3 + n);
+    }
   }
-  StatementUse upsert(upsertSession_);
-  bindValues(upsertSession_, session);
-  if (sqlite3_step(upsertSession_) != SQLITE_DONE) {
-    throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
-  }
+  sqlite3_stmt* write = before ? updateSession_ : insertSession_;
+  StatementUse useWrite(write);
+  bindValues(write, session);
+  const int rc = sqlite3_step(write);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
   changes.add(before, r, seq);
 }
 

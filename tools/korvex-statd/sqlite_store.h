@@ -54,8 +54,8 @@ class SqliteStore final : public ReportStore {
   sqlite3_stmt* sessions_ = nullptr;
   sqlite3_stmt* insertSession_ = nullptr;
   sqlite3_stmt* storedSession_ = nullptr;
-  sqlite3_stmt* upsertSession_ = nullptr;
-  sqlite3_stmt* addToTotal_ = nullptr;
+  sqlite3_stmt* updateSession_ = nullptr;
+  sqlite3_stmt* addToTotals_ = nullptr;
   std::array<sqlite3_stmt*, 6> page_{};  // by kSessionOrders
   sqlite3_stmt* detail_ = nullptr;
   sqlite3_stmt* totals_ = nullptr;

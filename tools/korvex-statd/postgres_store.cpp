@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <map>
 #include <memory>
@@ -204,6 +205,46 @@ class PostgresStore::Lease {
 
   // A statement without parameters (BEGIN, COMMIT).
   void exec(const char* sql) { check(Result(PQexec(c_, sql))); }
+
+  // Statements sent together and answered together (libpq's pipeline mode): one round trip to the
+  // server for all of them. A call without parameters and with a name that starts with a capital
+  // letter is plain SQL (BEGIN, COMMIT); others are prepared statements. Gives the results in order,
+  // or throws for the first that failed; then the connection is dropped, as its state is unsure.
+  struct Call {
+    std::string name;
+    std::vector<std::string> params;
+  };
+  std::vector<Result> pipeline(const std::vector<Call>& calls) {
+    std::vector<Result> results;
+    try {
+      if (PQenterPipelineMode(c_) != 1) throwFailure(c_, nullptr, "database " + store_.description_);
+      for (const Call& call : calls) {
+        std::vector<const char*> values;
+        for (const std::string& p : call.params) values.push_back(p.c_str());
+        const bool plain = call.params.empty() && !call.name.empty() && std::isupper(static_cast<unsigned char>(call.name[0]));
+        const int sent = plain ? PQsendQueryParams(c_, call.name.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)
+                               : PQsendQueryPrepared(c_, call.name.c_str(), static_cast<int>(values.size()),
+                                                     values.data(), nullptr, nullptr, 0);
+        if (sent != 1) throwFailure(c_, nullptr, "database " + store_.description_);
+      }
+      if (PQpipelineSync(c_) != 1) throwFailure(c_, nullptr, "database " + store_.description_);
+      for (std::size_t i = 0; i < calls.size(); ++i) {
+        results.emplace_back(PQgetResult(c_));
+        if (results.back() == nullptr) throwFailure(c_, nullptr, "database " + store_.description_);
+        while (PGresult* extra = PQgetResult(c_)) PQclear(extra);  // the NULL that ends each answer
+      }
+      const Result sync(PQgetResult(c_));
+      if (sync == nullptr || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || PQexitPipelineMode(c_) != 1)
+        throwFailure(c_, sync.get(), "database " + store_.description_);
+      for (const Result& r : results) {
+        if (!succeeded(r.get())) throwFailure(c_, r.get(), "database " + store_.description_);
+      }
+    } catch (...) {
+      broken_ = true;
+      throw;
+    }
+    return results;
+  }
 
   void check(const Result& r) {
     if (succeeded(r.get())) return;
@@ -425,7 +466,6 @@ void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) 
   // transactions of several servers take their locks in one order and cannot deadlock. A
   // session's row is locked as it is read, so what it adds to the totals is reckoned from its
   // committed figures.
-  lease.exec("BEGIN");
   try {
     std::vector<const StoredReport*> ordered = reports;
     std::stable_sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) { return a->id < b->id; });
@@ -439,14 +479,21 @@ void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) 
         before.counts[static_cast<std::size_t>(n)] = toInt(PQgetvalue(row, 0, first + 3 + n));
       return before;
     };
+    // Each report and its session's row in one statement, all of them in one round trip.
+    std::vector<Lease::Call> calls = {{"BEGIN", {}}};
     for (const StoredReport* r : ordered) {
-      // The report and its session's row in one statement; a session without a row gets one.
       const NumberCounts counts = countResults(r->stat);
-      std::vector<std::string> params = {r->received_at, r->cookie, r->id, r->stat, std::to_string(r->start),
-                                         std::to_string(r->min), std::to_string(r->max), std::to_string(r->finish),
-                                         r->graph, r->debug, r->ver, std::to_string(std::count(r->stat.begin(), r->stat.end(), '>'))};
-      for (std::int64_t c : counts) params.push_back(std::to_string(c));
-      const Result stored = lease.run("kx_report", params);
+      Lease::Call& call = calls.emplace_back(Lease::Call{"kx_report", {}});
+      call.params = {r->received_at, r->cookie, r->id, r->stat, std::to_string(r->start), std::to_string(r->min),
+                     std::to_string(r->max), std::to_string(r->finish), r->graph, r->debug, r->ver,
+                     std::to_string(std::count(r->stat.begin(), r->stat.end(), '>'))};
+      for (std::int64_t c : counts) call.params.push_back(std::to_string(c));
+    }
+    const std::vector<Result> answers = lease.pipeline(calls);
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+      // A session without a row gets one.
+      const StoredReport* r = ordered[i];
+      const Result& stored = answers[i + 1];
       const std::int64_t seq = toInt(PQgetvalue(stored.get(), 0, 0));
       if (PQgetisnull(stored.get(), 0, 1) == 0) {
         changes.add(figures(stored.get(), 1), *r, seq);
@@ -471,14 +518,18 @@ void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) 
       names.push_back(name);
       amounts.push_back(std::to_string(change));
     }
+    std::vector<Lease::Call> last;
     if (!names.empty()) {
       const int shard = static_cast<int>(nextShard_++ % kTotalsShards);
-      lease.run("kx_shard_lock", {std::to_string(kTotalsLockBase + shard)});
-      lease.run("kx_totals_add", {std::to_string(shard), sqlArray(names), sqlArray(amounts)});
+      last.push_back({"kx_shard_lock", {std::to_string(kTotalsLockBase + shard)}});
+      last.push_back({"kx_totals_add", {std::to_string(shard), sqlArray(names), sqlArray(amounts)}});
     }
-    lease.exec("COMMIT");
+    last.push_back({"COMMIT", {}});
+    lease.pipeline(last);
   } catch (...) {
-    if (PQstatus(lease.get()) == CONNECTION_OK) Result(PQexec(lease.get(), "ROLLBACK"));
+    // A failed pipeline has dropped its connection, and the server rolls back with it.
+    if (PQstatus(lease.get()) == CONNECTION_OK && PQpipelineStatus(lease.get()) == PQ_PIPELINE_OFF)
+      Result(PQexec(lease.get(), "ROLLBACK"));
     throw;
   }
 }

@@ -1,11 +1,13 @@
 // Fuzz target: korvex-statd's route handlers, given a fuzzed method, path, Content-Type, Cookie
-// and body in a well-formed request (one server for the whole run, on a free loopback port and a
-// temporary database). A report is stored exactly when the answer is 200, a refusal stores
-// nothing, nothing answers 500, and the server goes on answering.
+// and body in a well-formed request, or a fuzzed session id or page and sort for the dashboard's
+// JSON (one server for the whole run, on a free loopback port and a temporary database). A report
+// is stored exactly when the answer is 200, a refusal stores nothing, nothing answers 500, and the
+// server goes on answering.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <httplib.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,22 @@ void check(bool ok, const char* what) {
   }
 }
 
+// Every byte but the unreserved ones as %XX, as a browser's encodeURIComponent does.
+std::string percentEncoded(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char ch : text) {
+    if (std::isalnum(ch) != 0 || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
+      out += static_cast<char>(ch);
+    } else {
+      out += '%';
+      out += kHex[ch >> 4];
+      out += kHex[ch & 15];
+    }
+  }
+  return out;
+}
+
 StatServer& server() {
   static StatServer* s = [] {
     const std::string db = "/tmp/korvex_fuzz_statd_routes_" + std::to_string(::getpid()) + ".db";
@@ -41,7 +59,7 @@ StatServer& server() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   StatServer& s = server();
   FuzzedDataProvider in(data, size);
-  const int route = in.ConsumeIntegralInRange(0, 3);
+  const int route = in.ConsumeIntegralInRange(0, 5);
   const std::string contentType =
       in.ConsumeBool() ? "application/x-www-form-urlencoded" : in.ConsumeRandomLengthString(64);
   const std::string cookie = in.ConsumeRandomLengthString(64);
@@ -53,9 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   httplib::Headers headers;
   if (!cookie.empty()) headers.emplace("Cookie", cookie);
   const std::int64_t before = s.store().count();
-  httplib::Result r = route <= 1   ? c.Post("/kx/gr17tramniUTF.php", headers, body, contentType)
-                      : route == 2 ? c.Get("/kx/sessions", headers)
-                                   : c.Post("/kx/" + std::to_string(body.size()), headers, body, contentType);
+  httplib::Result r =
+      route <= 1   ? c.Post("/kx/gr17tramniUTF.php", headers, body, contentType)
+      : route == 2 ? c.Get("/kx/sessions", headers)
+      : route == 3 ? c.Post("/kx/" + std::to_string(body.size()), headers, body, contentType)
+      : route == 4 ? c.Get("/api/sessions/" + percentEncoded(body), headers)
+                   : c.Get("/api/sessions?page=" + percentEncoded(contentType) + "&sort=" + percentEncoded(body), headers);
   // A header value with a line break or NUL is refused by the client itself.
   if (!r) return 0;
   check(r->status != 500, "a request answered 500");
@@ -72,5 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   auto alive = c.Get("/kx/sessions");
   check(alive && alive->status == 200, "the server stopped answering");
+  auto wheel = c.Get("/api/wheel");
+  check(wheel && wheel->status == 200, "the dashboard stopped answering");
   return 0;
 }

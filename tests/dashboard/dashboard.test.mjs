@@ -392,8 +392,10 @@ describe('the dashboard behind its access token', () => {
     tokenDir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvex-dash-token-'));
     const tokenFile = path.join(tokenDir, 'token');
     fs.writeFileSync(tokenFile, token + '\n', { mode: 0o600 });
-    // 127.0.0.2 is a loopback address, but not the one korvex-statd trusts without the token.
-    statd = await startStatd(BINARY, ['--bind', '127.0.0.2', '--dashboard-token-file', tokenFile]);
+    // This machine's own address on its network where it has one, as a team's server is bound;
+    // else 127.0.0.2, a loopback address but not one korvex-statd trusts without the token.
+    const outside = Object.values(os.networkInterfaces()).flat().find((a) => a && a.family === 'IPv4' && !a.internal);
+    statd = await startStatd(BINARY, ['--bind', outside ? outside.address : '127.0.0.2', '--dashboard-token-file', tokenFile]);
     await postReport(statd.url, session);
   });
   after(async () => {

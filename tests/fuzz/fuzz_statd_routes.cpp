@@ -75,8 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       route <= 1   ? c.Post("/kx/gr17tramniUTF.php", headers, body, contentType)
       : route == 2 ? c.Get("/kx/sessions", headers)
       : route == 3 ? c.Post("/kx/" + std::to_string(body.size()), headers, body, contentType)
-      : route == 4 ? c.Get("/api/sessions/" + percentEncoded(body), headers)
-                   : c.Get("/api/sessions?page=" + percentEncoded(contentType) + "&sort=" + percentEncoded(body), headers);
+      : route == 4
+          ? c.Get("/api/sessions/" + percentEncoded(body), headers)
+          : c.Get("/api/sessions?page=" + percentEncoded(contentType) + "&sort=" + percentEncoded(body),
+                  headers);
   // A header value with a line break or NUL is refused by the client itself.
   if (!r) return 0;
   check(r->status != 500, "a request answered 500");

@@ -96,9 +96,13 @@ TEST(DashboardHttp, TheApiAnswersJsonAndRefusesBadArgumentsAndForeignHosts) {
   }
 
   // A page elsewhere that points its own host name at 127.0.0.1 does not get to read it.
-  for (const auto& [host, status] : std::vector<std::pair<std::string, int>>{
-           {"evil.example", 403}, {"evil.example:8017", 403}, {"localhost:1", 200}, {"LOCALHOST", 200},
-           {"[::1]:8017", 200}, {"127.0.0.1.evil.example", 403}}) {
+  for (const auto& [host, status] :
+       std::vector<std::pair<std::string, int>>{{"evil.example", 403},
+                                                {"evil.example:8017", 403},
+                                                {"localhost:1", 200},
+                                                {"LOCALHOST", 200},
+                                                {"[::1]:8017", 200},
+                                                {"127.0.0.1.evil.example", 403}}) {
     r = c.Get("/api/wheel", {{"Host", host}});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, status) << host;

@@ -81,7 +81,9 @@ struct DashboardStore : ::testing::TestWithParam<bool> {  // true: PostgreSQL
   }
 };
 
-std::int64_t spinsOf(const std::string& stat) { return std::count(stat.begin(), stat.end(), '>'); }
+std::int64_t spinsOf(const std::string& stat) {
+  return std::count(stat.begin(), stat.end(), '>');
+}
 
 // A history of `spins` results, most of them from a wheel on which 0 comes up twice as often.
 std::string history(std::mt19937& random, int spins) {
@@ -113,7 +115,7 @@ TEST_P(DashboardStore, EveryOrderAndPageListsTheLatestReportOfEachSessionAsSorte
   const auto time = [](const Latest& l) { return static_cast<std::int64_t>(l.last); };
   const auto spins = [](const Latest& l) { return spinsOf(l.report.stat); };
   const auto finals = [](const Latest& l) { return l.report.finish; };
-  const Order orders[] = {{"-time", true, time},    {"time", false, time},     {"-spins", true, spins},
+  const Order orders[] = {{"-time", true, time},   {"time", false, time},    {"-spins", true, spins},
                           {"spins", false, spins}, {"-final", true, finals}, {"final", false, finals}};
   for (const Order& o : orders) {
     std::vector<const Latest*> expected;
@@ -128,7 +130,10 @@ TEST_P(DashboardStore, EveryOrderAndPageListsTheLatestReportOfEachSessionAsSorte
       const json answer = json::parse(dashboard::sessionsJson(*store, page, order));
       EXPECT_EQ(answer["pages"], 3);
       EXPECT_EQ(answer["sort"], o.sort);
-      EXPECT_EQ(answer["sessions"].size(), page < 3 ? 50u : page == 3 ? 20u : 0u) << o.sort << " page " << page;
+      EXPECT_EQ(answer["sessions"].size(), page < 3    ? 50u
+                                           : page == 3 ? 20u
+                                                       : 0u)
+          << o.sort << " page " << page;
       for (const json& row : answer["sessions"]) listed.push_back(row);
     }
     ASSERT_EQ(listed.size(), expected.size()) << o.sort;
@@ -217,9 +222,17 @@ TEST_P(DashboardStore, TheTotalsStayTheSumsOfTheLatestReportsUnderReportsFromMan
       ReportStore& s = t % 2 == 0 ? *store : *second;
       for (int i = 0; i < 25; ++i) {
         const std::string stat = history(random, static_cast<int>(random() % 30));
-        s.add(StoredReport{.received_at = "t", .cookie = "c", .id = "m" + std::to_string(random() % 20), .stat = stat,
-                           .start = 0, .min = 0, .max = 0, .finish = static_cast<std::int64_t>(random() % 100) - 50,
-                           .graph = "0>", .debug = "", .ver = "v"});
+        s.add(StoredReport{.received_at = "t",
+                           .cookie = "c",
+                           .id = "m" + std::to_string(random() % 20),
+                           .stat = stat,
+                           .start = 0,
+                           .min = 0,
+                           .max = 0,
+                           .finish = static_cast<std::int64_t>(random() % 100) - 50,
+                           .graph = "0>",
+                           .debug = "",
+                           .ver = "v"});
       }
     });
   }

@@ -93,8 +93,9 @@ TEST(WheelFairness, TooFewSpinsAreSaidSoAndGiveNoFigures) {
     EXPECT_FALSE(t.testable);
     EXPECT_FALSE(t.biased);
   }
-  EXPECT_EQ(verdictText(testNumbers(counts), "numbers"),
-            "Too few spins to test the numbers yet: the test needs at least 185 spins, these sessions have 12.");
+  EXPECT_EQ(
+      verdictText(testNumbers(counts), "numbers"),
+      "Too few spins to test the numbers yet: the test needs at least 185 spins, these sessions have 12.");
   const CategoryTest empty = testNumbers({});
   EXPECT_EQ(empty.spins, 0);
   EXPECT_TRUE(empty.outside.empty()) << "nothing is outside the band of no spins";

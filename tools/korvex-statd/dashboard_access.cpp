@@ -12,7 +12,8 @@ namespace korvex::statd {
 namespace {
 
 bool tokenCharacter(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || std::string_view("-._~+/=").find(c) != std::string_view::npos;
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+         std::string_view("-._~+/=").find(c) != std::string_view::npos;
 }
 
 std::string_view trimmed(std::string_view s) {
@@ -29,13 +30,16 @@ std::string hostName(std::string_view host) {
     return std::string(host.substr(0, close == std::string_view::npos ? host.size() : close + 1));
   }
   std::string out(host.substr(0, host.find(':')));
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
 }  // namespace
 
-bool isLoopbackBind(const std::string& bind) { return bind == "127.0.0.1" || bind == "::1"; }
+bool isLoopbackBind(const std::string& bind) {
+  return bind == "127.0.0.1" || bind == "::1";
+}
 
 std::string readDashboardToken(const std::filesystem::path& file) {
   const std::string name = platform::textOfPath(file);
@@ -59,7 +63,8 @@ DashboardAccess dashboardAccess(const std::string& bind, const std::optional<std
 bool sameSecret(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;  // the length alone gives nothing away worth hiding
   unsigned diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]);
+  for (std::size_t i = 0; i < a.size(); ++i)
+    diff |= static_cast<unsigned char>(a[i]) ^ static_cast<unsigned char>(b[i]);
   return diff == 0;
 }
 
@@ -75,8 +80,8 @@ std::optional<std::string> requestToken(const http::Request& request) {
     const std::size_t semi = cookies.find(';');
     const std::string_view part = trimmed(cookies.substr(0, semi));
     cookies = semi == std::string_view::npos ? std::string_view() : cookies.substr(semi + 1);
-    if (part.size() > kDashboardCookie.size() && part.substr(0, kDashboardCookie.size()) == kDashboardCookie &&
-        part[kDashboardCookie.size()] == '=') {
+    if (part.size() > kDashboardCookie.size() &&
+        part.substr(0, kDashboardCookie.size()) == kDashboardCookie && part[kDashboardCookie.size()] == '=') {
       return std::string(part.substr(kDashboardCookie.size() + 1));
     }
   }
@@ -89,14 +94,15 @@ DashboardVerdict checkDashboardRequest(const DashboardAccess& access, const http
       return DashboardVerdict::Off;
     case DashboardMode::Token: {
       const std::optional<std::string> token = requestToken(request);
-      return token && sameSecret(*token, access.token) ? DashboardVerdict::Allowed : DashboardVerdict::Unauthorized;
+      return token && sameSecret(*token, access.token) ? DashboardVerdict::Allowed
+                                                       : DashboardVerdict::Unauthorized;
     }
     case DashboardMode::Open: {
       const std::string host = request.header("Host");
       if (host.empty()) return DashboardVerdict::Allowed;  // HTTP/1.0 without one: no browser
       const std::string name = hostName(host);
       return name == "127.0.0.1" || name == "localhost" || name == "[::1]" ? DashboardVerdict::Allowed
-                                                                          : DashboardVerdict::ForeignHost;
+                                                                           : DashboardVerdict::ForeignHost;
     }
   }
   return DashboardVerdict::Off;
@@ -109,8 +115,8 @@ std::string dashboardStartLine(const DashboardAccess& access, const std::string&
     case DashboardMode::Open:
       return "dashboard at " + address;
     case DashboardMode::Token:
-      return "dashboard at " + address + " for holders of the token in --dashboard-token-file (open " + address +
-             "?token=... once)";
+      return "dashboard at " + address + " for holders of the token in --dashboard-token-file (open " +
+             address + "?token=... once)";
     case DashboardMode::Off:
       break;
   }

@@ -16,8 +16,8 @@ struct SortName {
   std::string_view name;
 };
 constexpr SortName kSortNames[] = {
-    {SessionOrder::NewestFirst, "-time"},       {SessionOrder::OldestFirst, "time"},
-    {SessionOrder::MostSpinsFirst, "-spins"},   {SessionOrder::FewestSpinsFirst, "spins"},
+    {SessionOrder::NewestFirst, "-time"},        {SessionOrder::OldestFirst, "time"},
+    {SessionOrder::MostSpinsFirst, "-spins"},    {SessionOrder::FewestSpinsFirst, "spins"},
     {SessionOrder::HighestFinalFirst, "-final"}, {SessionOrder::LowestFinalFirst, "final"},
 };
 
@@ -27,20 +27,19 @@ std::string dump(const nlohmann::json& j) {
 }
 
 nlohmann::json rowJson(const SessionRow& r) {
-  return {{"id", r.id},         {"first", r.first_at}, {"last", r.last_at},     {"reports", r.reports},
-          {"spins", r.spins},   {"start", r.start},    {"final", r.final},      {"lowest", r.lowest},
+  return {{"id", r.id},           {"first", r.first_at}, {"last", r.last_at}, {"reports", r.reports},
+          {"spins", r.spins},     {"start", r.start},    {"final", r.final},  {"lowest", r.lowest},
           {"highest", r.highest}, {"version", r.version}};
 }
 
-nlohmann::json nullUnless(bool known, double value) { return known ? nlohmann::json(value) : nlohmann::json(); }
+nlohmann::json nullUnless(bool known, double value) {
+  return known ? nlohmann::json(value) : nlohmann::json();
+}
 
 nlohmann::json testJson(const CategoryTest& t) {
-  return {{"observed", t.observed},
-          {"chi_square", nullUnless(t.testable, t.chiSquare)},
-          {"df", t.degreesOfFreedom},
-          {"p_value", nullUnless(t.testable, t.pValue)},
-          {"testable", t.testable},
-          {"biased", t.biased}};
+  return {{"observed", t.observed},   {"chi_square", nullUnless(t.testable, t.chiSquare)},
+          {"df", t.degreesOfFreedom}, {"p_value", nullUnless(t.testable, t.pValue)},
+          {"testable", t.testable},   {"biased", t.biased}};
 }
 
 }  // namespace
@@ -131,7 +130,8 @@ std::string sessionsJson(ReportStore& store, std::int64_t page, SessionOrder ord
   const std::int64_t pages = std::max<std::int64_t>(1, (o.sessions + kPageSize - 1) / kPageSize);
   nlohmann::json rows = nlohmann::json::array();
   if (page <= pages) {
-    for (const SessionRow& r : store.sessionPage(order, (page - 1) * kPageSize, kPageSize)) rows.push_back(rowJson(r));
+    for (const SessionRow& r : store.sessionPage(order, (page - 1) * kPageSize, kPageSize))
+      rows.push_back(rowJson(r));
   }
   const bool withGraphs = o.sessions <= kFullGraphSessions;
   const Curve curve = thinned(endToEndCurve(store.sessionCurves(withGraphs), withGraphs), kCurvePoints);
@@ -151,7 +151,8 @@ std::string sessionsJson(ReportStore& store, std::int64_t page, SessionOrder ord
 std::optional<std::string> sessionJson(ReportStore& store, const std::string& id) {
   const std::optional<SessionDetail> d = store.session(id);
   if (!d) return std::nullopt;
-  return dump({{"session", rowJson(d->row)}, {"results", chainValues(d->stat)}, {"graph", chainValues(d->graph)}});
+  return dump(
+      {{"session", rowJson(d->row)}, {"results", chainValues(d->stat)}, {"graph", chainValues(d->graph)}});
 }
 
 std::string wheelJson(ReportStore& store) {

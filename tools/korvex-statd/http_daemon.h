@@ -28,7 +28,7 @@ namespace korvex::statd::http {
 
 struct Request {
   std::string method;
-  std::string path;  // the target without its query, percent-decoded
+  std::string path;                                        // the target without its query, percent-decoded
   std::vector<std::pair<std::string, std::string>> query;  // its arguments, decoded, in order
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;

@@ -60,7 +60,8 @@ constexpr const char* kSessions =
     "JOIN reports AS r ON r.seq = c.last ORDER BY c.last";
 
 std::string pageStatement(SessionOrder order) {
-  const auto at = std::find(std::begin(kSessionOrders), std::end(kSessionOrders), order) - std::begin(kSessionOrders);
+  const auto at =
+      std::find(std::begin(kSessionOrders), std::end(kSessionOrders), order) - std::begin(kSessionOrders);
   return "kx_page_" + std::to_string(at);
 }
 
@@ -82,7 +83,8 @@ const std::vector<std::pair<std::string, std::string>>& statements() {
         {"kx_curves", sessionCurvesSql(false)},
         {"kx_curves_graphs", sessionCurvesSql(true)},
     };
-    for (SessionOrder order : kSessionOrders) s.emplace_back(pageStatement(order), sessionPageSql(order, '$'));
+    for (SessionOrder order : kSessionOrders)
+      s.emplace_back(pageStatement(order), sessionPageSql(order, '$'));
     return s;
   }();
   return all;
@@ -197,8 +199,8 @@ class PostgresStore::Lease {
   Result run(const std::string& name, const std::vector<std::string>& params = {}) {
     std::vector<const char*> values;
     for (const std::string& p : params) values.push_back(p.c_str());
-    Result r(
-        PQexecPrepared(c_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
+    Result r(PQexecPrepared(c_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                            nullptr, 0));
     check(r);
     return r;
   }
@@ -221,10 +223,12 @@ class PostgresStore::Lease {
       for (const Call& call : calls) {
         std::vector<const char*> values;
         for (const std::string& p : call.params) values.push_back(p.c_str());
-        const bool plain = call.params.empty() && !call.name.empty() && std::isupper(static_cast<unsigned char>(call.name[0]));
-        const int sent = plain ? PQsendQueryParams(c_, call.name.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)
-                               : PQsendQueryPrepared(c_, call.name.c_str(), static_cast<int>(values.size()),
-                                                     values.data(), nullptr, nullptr, 0);
+        const bool plain = call.params.empty() && !call.name.empty() &&
+                           std::isupper(static_cast<unsigned char>(call.name[0]));
+        const int sent =
+            plain ? PQsendQueryParams(c_, call.name.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)
+                  : PQsendQueryPrepared(c_, call.name.c_str(), static_cast<int>(values.size()), values.data(),
+                                        nullptr, nullptr, 0);
         if (sent != 1) throwFailure(c_, nullptr, "database " + store_.description_);
       }
       if (PQpipelineSync(c_) != 1) throwFailure(c_, nullptr, "database " + store_.description_);
@@ -468,7 +472,8 @@ void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) 
   // committed figures.
   try {
     std::vector<const StoredReport*> ordered = reports;
-    std::stable_sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) { return a->id < b->id; });
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto* a, const auto* b) { return a->id < b->id; });
     TotalChanges changes;
     auto figures = [](const PGresult* row, int first) {
       StoredSession before;
@@ -484,8 +489,17 @@ void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) 
     for (const StoredReport* r : ordered) {
       const NumberCounts counts = countResults(r->stat);
       Lease::Call& call = calls.emplace_back(Lease::Call{"kx_report", {}});
-      call.params = {r->received_at, r->cookie, r->id, r->stat, std::to_string(r->start), std::to_string(r->min),
-                     std::to_string(r->max), std::to_string(r->finish), r->graph, r->debug, r->ver,
+      call.params = {r->received_at,
+                     r->cookie,
+                     r->id,
+                     r->stat,
+                     std::to_string(r->start),
+                     std::to_string(r->min),
+                     std::to_string(r->max),
+                     std::to_string(r->finish),
+                     r->graph,
+                     r->debug,
+                     r->ver,
                      std::to_string(std::count(r->stat.begin(), r->stat.end(), '>'))};
       for (std::int64_t c : counts) call.params.push_back(std::to_string(c));
     }
@@ -507,7 +521,8 @@ void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) 
       }
       // Another server made the row in between: it is there now.
       const Result before = lease.run("kx_session_update", row);
-      if (PQntuples(before.get()) == 0) throw std::runtime_error("database: the session row of " + r->id + " went away");
+      if (PQntuples(before.get()) == 0)
+        throw std::runtime_error("database: the session row of " + r->id + " went away");
       changes.add(figures(before.get(), 0), *r, seq);
     }
     // The totals of a shard of their own, as far as the shards go round: servers that store at
@@ -605,7 +620,8 @@ SessionRow sessionRow(const PGresult* r, int row) {
 
 }  // namespace
 
-std::vector<SessionRow> PostgresStore::sessionPage(SessionOrder order, std::int64_t offset, std::int64_t limit) {
+std::vector<SessionRow> PostgresStore::sessionPage(SessionOrder order, std::int64_t offset,
+                                                   std::int64_t limit) {
   Lease lease(*this);
   const Result r = lease.run(pageStatement(order), {std::to_string(limit), std::to_string(offset)});
   std::vector<SessionRow> out;

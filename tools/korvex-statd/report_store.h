@@ -47,7 +47,14 @@ struct SessionRow {
 
 // The orders the dashboard's table can be sorted in; "time" is the latest report's arrival.
 // Ties go by time in the same direction: newest first when the largest come first.
-enum class SessionOrder { NewestFirst, OldestFirst, MostSpinsFirst, FewestSpinsFirst, HighestFinalFirst, LowestFinalFirst };
+enum class SessionOrder {
+  NewestFirst,
+  OldestFirst,
+  MostSpinsFirst,
+  FewestSpinsFirst,
+  HighestFinalFirst,
+  LowestFinalFirst
+};
 
 // One session with its latest report's history ("17>0>32>") and credit series.
 struct SessionDetail {
@@ -57,9 +64,9 @@ struct SessionDetail {
 
 struct StoreOverview {
   std::int64_t sessions = 0;
-  std::int64_t spins = 0;      // over each session's latest report
-  std::int64_t finalSum = 0;   // the sum of those reports' final credits
-  std::int64_t revision = 0;   // changes whenever a report is stored
+  std::int64_t spins = 0;     // over each session's latest report
+  std::int64_t finalSum = 0;  // the sum of those reports' final credits
+  std::int64_t revision = 0;  // changes whenever a report is stored
 };
 
 // A session's part of the credit curve of all sessions end to end.
@@ -99,7 +106,8 @@ class ReportStore {
   // latest report came first listed first.
   virtual std::vector<SessionSummary> sessions() = 0;
   // The dashboard's queries, over each session's latest report.
-  virtual std::vector<SessionRow> sessionPage(SessionOrder order, std::int64_t offset, std::int64_t limit) = 0;
+  virtual std::vector<SessionRow> sessionPage(SessionOrder order, std::int64_t offset,
+                                              std::int64_t limit) = 0;
   virtual std::optional<SessionDetail> session(const std::string& id) = 0;
   virtual StoreOverview overview() = 0;
   virtual NumberCounts numberCounts() = 0;

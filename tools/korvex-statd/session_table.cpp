@@ -7,7 +7,9 @@ namespace korvex::statd {
 
 namespace {
 
-std::string marker(char m, int n) { return std::string(1, m) + std::to_string(n); }
+std::string marker(char m, int n) {
+  return std::string(1, m) + std::to_string(n);
+}
 
 std::string countColumns(const std::string& prefix, const std::string& suffix) {
   std::string out;
@@ -41,8 +43,10 @@ std::vector<std::string> sessionTableSchema() {
       "CREATE INDEX IF NOT EXISTS session_latest_by_last ON session_latest (last_seq, id)",
       "CREATE INDEX IF NOT EXISTS session_latest_by_spins ON session_latest (spins, last_seq, id)",
       "CREATE INDEX IF NOT EXISTS session_latest_by_final ON session_latest (final_credit, last_seq, id)",
-      "CREATE INDEX IF NOT EXISTS session_latest_curve ON session_latest (first_seq, spins, start, final_credit)",
-      "CREATE TABLE IF NOT EXISTS dashboard_totals (shard SMALLINT NOT NULL, name TEXT NOT NULL, value BIGINT NOT "
+      "CREATE INDEX IF NOT EXISTS session_latest_curve ON session_latest (first_seq, spins, start, "
+      "final_credit)",
+      "CREATE TABLE IF NOT EXISTS dashboard_totals (shard SMALLINT NOT NULL, name TEXT NOT NULL, value "
+      "BIGINT NOT "
       "NULL, PRIMARY KEY (shard, name))",
   };
 }
@@ -56,11 +60,12 @@ std::string insertNewSessionSql(char m) {
 }
 
 std::string storedSessionSql(char m) {
-  return "SELECT last_seq, spins, final_credit, " + countColumns("", "") + " FROM session_latest WHERE id = " +
-         marker(m, 1);
+  return "SELECT last_seq, spins, final_credit, " + countColumns("", "") +
+         " FROM session_latest WHERE id = " + marker(m, 1);
 }
 
-void TotalChanges::add(const std::optional<StoredSession>& before, const StoredReport& report, std::int64_t seq) {
+void TotalChanges::add(const std::optional<StoredSession>& before, const StoredReport& report,
+                       std::int64_t seq) {
   // A report older than the session's latest (stored meanwhile by another server) changes no figure.
   if (before && before->lastSeq > seq) return;
   const NumberCounts counts = countResults(report.stat);
@@ -99,7 +104,8 @@ std::string addToShardZeroSql() {
 }
 
 std::string addToTotalsSql() {
-  return "UPDATE dashboard_totals AS t SET value = t.value + c.change FROM unnest($2::text[], $3::bigint[]) AS "
+  return "UPDATE dashboard_totals AS t SET value = t.value + c.change FROM unnest($2::text[], $3::bigint[]) "
+         "AS "
          "c(name, change) WHERE t.shard = $1 AND t.name = c.name";
 }
 
@@ -110,7 +116,8 @@ std::string sqlArray(const std::vector<std::string>& items) {
 }
 
 std::string newerReportUpdateSql(char m) {
-  std::string set = "last_seq = " + marker(m, 4) + ", last_at = " + marker(m, 5) + ", reports = reports + " + marker(m, 6);
+  std::string set =
+      "last_seq = " + marker(m, 4) + ", last_at = " + marker(m, 5) + ", reports = reports + " + marker(m, 6);
   const char* const columns[] = {"spins", "start", "final_credit", "lowest", "highest", "ver"};
   for (int i = 0; i < 6; ++i) set += std::string(", ") + columns[i] + " = " + marker(m, 7 + i);
   for (int n = 0; n < 37; ++n) set += ", n" + std::to_string(n) + " = " + marker(m, 13 + n);
@@ -133,16 +140,17 @@ std::string lockedUpdateSet(const RowSource& r) {
                     "), first_at = CASE WHEN " + r.firstSeq + " < s.first_seq THEN " + r.firstAt +
                     " ELSE s.first_at END, last_seq = GREATEST(s.last_seq, " + r.lastSeq +
                     "), last_at = CASE WHEN " + newer + " THEN " + r.lastAt + " ELSE s.last_at END";
-  const std::pair<const char*, const std::string*> latest[] = {{"spins", &r.spins},    {"start", &r.start},
-                                                              {"final_credit", &r.final}, {"lowest", &r.lowest},
-                                                              {"highest", &r.highest}, {"ver", &r.ver}};
+  const std::pair<const char*, const std::string*> latest[] = {
+      {"spins", &r.spins},   {"start", &r.start},     {"final_credit", &r.final},
+      {"lowest", &r.lowest}, {"highest", &r.highest}, {"ver", &r.ver}};
   for (const auto& [column, value] : latest) {
-    set += std::string(", ") + column + " = CASE WHEN " + newer + " THEN " + *value + " ELSE s." + column + " END";
+    set += std::string(", ") + column + " = CASE WHEN " + newer + " THEN " + *value + " ELSE s." + column +
+           " END";
   }
   for (int n = 0; n < 37; ++n) {
     const std::string column = "n" + std::to_string(n);
-    set += ", " + column + " = CASE WHEN " + newer + " THEN " + marker('$', r.firstCount + n) + " ELSE s." + column +
-           " END";
+    set += ", " + column + " = CASE WHEN " + newer + " THEN " + marker('$', r.firstCount + n) + " ELSE s." +
+           column + " END";
   }
   return set;
 }
@@ -155,16 +163,19 @@ const char* const kOldRow = "old AS (SELECT last_seq, spins, final_credit, ";
 std::string lockedSessionUpdateSql() {
   const RowSource r{"$1", "$2", "$3", "$4", "$5", "$6", "$7", "$8", "$9", "$10", "$11", "$12", 13};
   return std::string("WITH ") + kOldRow + countColumns("", "") +
-         " FROM session_latest WHERE id = $1 FOR UPDATE), up AS (UPDATE session_latest AS s SET " + lockedUpdateSet(r) +
-         " FROM old WHERE s.id = $1) SELECT * FROM old";
+         " FROM session_latest WHERE id = $1 FOR UPDATE), up AS (UPDATE session_latest AS s SET " +
+         lockedUpdateSet(r) + " FROM old WHERE s.id = $1) SELECT * FROM old";
 }
 
 std::string reportWithSessionSql() {
   const RowSource r{"$3", "ins.seq", "$1", "ins.seq", "$1", "1", "$12", "$5", "$8", "$6", "$7", "$11", 13};
-  return std::string("WITH ins AS (INSERT INTO reports (received_at, cookie, id, stat, start, min, max, finish, graph, "
-                     "debug, ver) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) RETURNING seq), ") +
+  return std::string(
+             "WITH ins AS (INSERT INTO reports (received_at, cookie, id, stat, start, min, max, finish, "
+             "graph, "
+             "debug, ver) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) RETURNING seq), ") +
          kOldRow + countColumns("", "") +
-         " FROM session_latest WHERE id = $3 FOR UPDATE), up AS (UPDATE session_latest AS s SET " + lockedUpdateSet(r) +
+         " FROM session_latest WHERE id = $3 FOR UPDATE), up AS (UPDATE session_latest AS s SET " +
+         lockedUpdateSet(r) +
          " FROM old, ins WHERE s.id = $3) SELECT ins.seq, old.* FROM ins LEFT JOIN old ON true";
 }
 
@@ -177,8 +188,8 @@ std::vector<SqlValue> sessionRowValues(const StoredReport& r, std::int64_t seq) 
   const NumberCounts counts = countResults(r.stat);
   std::int64_t spins = 0;
   for (std::int64_t c : counts) spins += c;
-  std::vector<SqlValue> v = {r.id,    seq,   r.received_at, seq,   r.received_at, std::int64_t{1},
-                             spins,   r.start, r.finish,    r.min, r.max,         r.ver};
+  std::vector<SqlValue> v = {r.id,  seq,     r.received_at, seq,   r.received_at, std::int64_t{1},
+                             spins, r.start, r.finish,      r.min, r.max,         r.ver};
   for (std::int64_t c : counts) v.emplace_back(c);
   return v;
 }
@@ -187,18 +198,30 @@ std::vector<SqlValue> sessionRowValues(const StoredReport& r, std::int64_t seq) 
 std::string sessionPageSql(SessionOrder order, char m) {
   std::string key, direction = " DESC";
   switch (order) {
-    case SessionOrder::NewestFirst: break;
-    case SessionOrder::OldestFirst: direction = " ASC"; break;
-    case SessionOrder::MostSpinsFirst: key = "spins"; break;
-    case SessionOrder::FewestSpinsFirst: key = "spins", direction = " ASC"; break;
-    case SessionOrder::HighestFinalFirst: key = "final_credit"; break;
-    case SessionOrder::LowestFinalFirst: key = "final_credit", direction = " ASC"; break;
+    case SessionOrder::NewestFirst:
+      break;
+    case SessionOrder::OldestFirst:
+      direction = " ASC";
+      break;
+    case SessionOrder::MostSpinsFirst:
+      key = "spins";
+      break;
+    case SessionOrder::FewestSpinsFirst:
+      key = "spins", direction = " ASC";
+      break;
+    case SessionOrder::HighestFinalFirst:
+      key = "final_credit";
+      break;
+    case SessionOrder::LowestFinalFirst:
+      key = "final_credit", direction = " ASC";
+      break;
   }
   auto by = [&](const std::string& table) {
     return (key.empty() ? "" : table + key + direction + ", ") + table + "last_seq" + direction;
   };
-  return std::string("SELECT ") + kRowColumns + " FROM session_latest AS s JOIN (SELECT id FROM session_latest ORDER BY " +
-         by("") + " LIMIT " + marker(m, 1) + " OFFSET " + marker(m, 2) + ") AS p ON p.id = s.id ORDER BY " + by("s.");
+  return std::string("SELECT ") + kRowColumns +
+         " FROM session_latest AS s JOIN (SELECT id FROM session_latest ORDER BY " + by("") + " LIMIT " +
+         marker(m, 1) + " OFFSET " + marker(m, 2) + ") AS p ON p.id = s.id ORDER BY " + by("s.");
 }
 
 std::string sessionDetailSql(char m) {
@@ -207,16 +230,23 @@ std::string sessionDetailSql(char m) {
          marker(m, 1);
 }
 
-std::string totalsSql() { return "SELECT name, SUM(value) FROM dashboard_totals GROUP BY name"; }
+std::string totalsSql() {
+  return "SELECT name, SUM(value) FROM dashboard_totals GROUP BY name";
+}
 
-std::string revisionSql() { return "SELECT COALESCE(MAX(seq), 0) FROM reports"; }
+std::string revisionSql() {
+  return "SELECT COALESCE(MAX(seq), 0) FROM reports";
+}
 
 StoreOverview overviewOf(const std::map<std::string, std::int64_t>& totals, std::int64_t revision) {
   auto total = [&](const char* name) {
     const auto it = totals.find(name);
     return it == totals.end() ? 0 : it->second;
   };
-  return {.sessions = total("sessions"), .spins = total("spins"), .finalSum = total("final"), .revision = revision};
+  return {.sessions = total("sessions"),
+          .spins = total("spins"),
+          .finalSum = total("final"),
+          .revision = revision};
 }
 
 NumberCounts numberCountsOf(const std::map<std::string, std::int64_t>& totals) {
@@ -235,8 +265,10 @@ std::string sessionCurvesSql(bool withGraphs) {
 }
 
 std::string sessionBackfillSourceSql() {
-  return "SELECT r.id, c.first_seq, f.received_at, r.seq, r.received_at, c.n, r.stat, r.start, r.finish, r.min, "
-         "r.max, r.ver FROM (SELECT id, COUNT(*) AS n, MIN(seq) AS first_seq, MAX(seq) AS last_seq FROM reports "
+  return "SELECT r.id, c.first_seq, f.received_at, r.seq, r.received_at, c.n, r.stat, r.start, r.finish, "
+         "r.min, "
+         "r.max, r.ver FROM (SELECT id, COUNT(*) AS n, MIN(seq) AS first_seq, MAX(seq) AS last_seq FROM "
+         "reports "
          "GROUP BY id) AS c JOIN reports AS r ON r.seq = c.last_seq JOIN reports AS f ON f.seq = c.first_seq "
          "ORDER BY c.first_seq";
 }
@@ -256,8 +288,8 @@ std::vector<std::string> totalsBackfillSql(int shards) {
     out.push_back("INSERT INTO dashboard_totals (shard, name, value) SELECT 0, '" + name + "', " + sum +
                   " FROM session_latest");
     for (int shard = 1; shard < shards; ++shard) {
-      out.push_back("INSERT INTO dashboard_totals (shard, name, value) VALUES (" + std::to_string(shard) + ", '" +
-                    name + "', 0)");
+      out.push_back("INSERT INTO dashboard_totals (shard, name, value) VALUES (" + std::to_string(shard) +
+                    ", '" + name + "', 0)");
     }
   }
   return out;

@@ -96,9 +96,9 @@ std::vector<SqlValue> sessionRowValues(const StoredReport& report, std::int64_t 
 
 // The statements of the dashboard's queries; the columns of a SessionRow come first in its order.
 std::string sessionPageSql(SessionOrder order, char marker);  // parameters: limit, offset
-std::string sessionDetailSql(char marker);                     // parameter: id; then stat, graph
-std::string totalsSql();  // name, value of every total
-std::string revisionSql();  // the latest report's seq
+std::string sessionDetailSql(char marker);                    // parameter: id; then stat, graph
+std::string totalsSql();                                      // name, value of every total
+std::string revisionSql();                                    // the latest report's seq
 // The totals by name, from the rows totalsSql() gives.
 StoreOverview overviewOf(const std::map<std::string, std::int64_t>& totals, std::int64_t revision);
 NumberCounts numberCountsOf(const std::map<std::string, std::int64_t>& totals);
@@ -111,9 +111,9 @@ std::string sessionBackfillSourceSql();
 std::vector<std::string> totalsBackfillSql(int shards);
 
 // All SessionOrder values, for the stores that prepare a statement per order.
-inline constexpr SessionOrder kSessionOrders[] = {SessionOrder::NewestFirst,       SessionOrder::OldestFirst,
-                                                  SessionOrder::MostSpinsFirst,    SessionOrder::FewestSpinsFirst,
-                                                  SessionOrder::HighestFinalFirst, SessionOrder::LowestFinalFirst};
+inline constexpr SessionOrder kSessionOrders[] = {
+    SessionOrder::NewestFirst,      SessionOrder::OldestFirst,       SessionOrder::MostSpinsFirst,
+    SessionOrder::FewestSpinsFirst, SessionOrder::HighestFinalFirst, SessionOrder::LowestFinalFirst};
 
 // How often each number came up in a history "n>n>...n>" (already checked).
 NumberCounts countResults(const std::string& stat);

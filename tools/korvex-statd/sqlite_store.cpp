@@ -318,7 +318,8 @@ void SqliteStore::insert(const StoredReport& r, TotalChanges& changes) {
   StatementUse useWrite(write);
   bindValues(write, session);
   const int rc = sqlite3_step(write);
-  if (rc != SQLITE_DONE && rc != SQLITE_ROW) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+    throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
   changes.add(before, r, seq);
 }
 
@@ -377,8 +378,10 @@ std::vector<SessionSummary> SqliteStore::sessions() {
 
 namespace korvex::statd {
 
-std::vector<SessionRow> SqliteStore::sessionPage(SessionOrder order, std::int64_t offset, std::int64_t limit) {
-  const auto at = std::find(std::begin(kSessionOrders), std::end(kSessionOrders), order) - std::begin(kSessionOrders);
+std::vector<SessionRow> SqliteStore::sessionPage(SessionOrder order, std::int64_t offset,
+                                                 std::int64_t limit) {
+  const auto at =
+      std::find(std::begin(kSessionOrders), std::end(kSessionOrders), order) - std::begin(kSessionOrders);
   sqlite3_stmt* s = page_[static_cast<std::size_t>(at)];
   std::lock_guard lock(mutex_);
   StatementUse use(s);
@@ -398,7 +401,8 @@ std::optional<SessionDetail> SqliteStore::session(const std::string& id) {
   const int rc = sqlite3_step(detail_);
   if (rc == SQLITE_DONE) return std::nullopt;
   if (rc != SQLITE_ROW) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
-  return SessionDetail{.row = sessionRow(detail_), .stat = columnText(detail_, 10), .graph = columnText(detail_, 11)};
+  return SessionDetail{
+      .row = sessionRow(detail_), .stat = columnText(detail_, 10), .graph = columnText(detail_, 11)};
 }
 
 // Under mutex_.
@@ -406,7 +410,8 @@ std::map<std::string, std::int64_t> SqliteStore::totals() {
   StatementUse use(totals_);
   std::map<std::string, std::int64_t> out;
   int rc = 0;
-  while ((rc = sqlite3_step(totals_)) == SQLITE_ROW) out[columnText(totals_, 0)] = sqlite3_column_int64(totals_, 1);
+  while ((rc = sqlite3_step(totals_)) == SQLITE_ROW)
+    out[columnText(totals_, 0)] = sqlite3_column_int64(totals_, 1);
   if (rc != SQLITE_DONE) throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
   return out;
 }

@@ -19,7 +19,8 @@ constexpr const char* kContentSecurityPolicy =
     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 constexpr const char* kNeedsToken =
-    "This dashboard needs its access token: open it once as /?token=YOUR_TOKEN (the token is in the file given to "
+    "This dashboard needs its access token: open it once as /?token=YOUR_TOKEN (the token is in the file "
+    "given to "
     "korvex-statd with --dashboard-token-file).";
 
 void secure(http::Response& res) {
@@ -58,7 +59,8 @@ void serveAsset(http::Response& res, std::string_view name) {
 std::optional<std::int64_t> pageNumber(const std::string& s) {
   std::int64_t v = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v < 1 || v > 1'000'000'000) return std::nullopt;
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v < 1 || v > 1'000'000'000)
+    return std::nullopt;
   return v;
 }
 
@@ -105,7 +107,8 @@ void StatServer::dashboardRoutes() {
       }
       res.status = 303;
       res.setHeader("Location", req.path);
-      res.setHeader("Set-Cookie", std::string(kDashboardCookie) + "=" + *token + "; Path=/; HttpOnly; SameSite=Strict");
+      res.setHeader("Set-Cookie",
+                    std::string(kDashboardCookie) + "=" + *token + "; Path=/; HttpOnly; SameSite=Strict");
       res.setHeader("Cache-Control", "no-store");
       return text(res, 303, "See " + req.path);
     }
@@ -137,7 +140,8 @@ void StatServer::dashboardRoutes() {
       order = *o;
     }
     std::string body;
-    if (storeCall(res, [&] { body = dashboard::sessionsJson(*store_, number, order); })) json(res, 200, std::move(body));
+    if (storeCall(res, [&] { body = dashboard::sessionsJson(*store_, number, order); }))
+      json(res, 200, std::move(body));
   });
 
   s.routePrefix("GET", "/api/sessions/", [this, admitted](const http::Request& req, http::Response& res) {

@@ -100,7 +100,9 @@ bool isRedNumber(int n) {
   return std::find(std::begin(kRed), std::end(kRed), n) != std::end(kRed);
 }
 
-double chiSquareSurvival(double x, int df) { return upperGamma(df / 2.0, x / 2); }
+double chiSquareSurvival(double x, int df) {
+  return upperGamma(df / 2.0, x / 2);
+}
 
 double chiSquareCritical(double p, int df) {
   return solveDecreasing([df](double x) { return chiSquareSurvival(x, df); }, p, 0,
@@ -121,7 +123,8 @@ double noncentralChiSquareSurvival(double x, int df, double lambda) {
   return std::min(1.0, sum);
 }
 
-CategoryTest testCategories(const std::vector<std::int64_t>& observed, const std::vector<double>& probability) {
+CategoryTest testCategories(const std::vector<std::int64_t>& observed,
+                            const std::vector<double>& probability) {
   if (observed.size() != probability.size() || observed.size() < 2)
     throw std::invalid_argument("testCategories: one probability per category, at least two");
   CategoryTest t;
@@ -176,12 +179,14 @@ CategoryTest testCategories(const std::vector<std::int64_t>& observed, const std
 }
 
 CategoryTest testNumbers(const std::array<std::int64_t, 37>& counts) {
-  return testCategories(std::vector<std::int64_t>(counts.begin(), counts.end()), std::vector<double>(37, 1.0 / 37));
+  return testCategories(std::vector<std::int64_t>(counts.begin(), counts.end()),
+                        std::vector<double>(37, 1.0 / 37));
 }
 
 CategoryTest testColours(const std::array<std::int64_t, 37>& counts) {
   std::vector<std::int64_t> colours(3, 0);
-  for (int n = 0; n < 37; ++n) colours[n == 0 ? 2 : isRedNumber(n) ? 0 : 1] += counts[static_cast<std::size_t>(n)];
+  for (int n = 0; n < 37; ++n)
+    colours[n == 0 ? 2 : isRedNumber(n) ? 0 : 1] += counts[static_cast<std::size_t>(n)];
   return testCategories(colours, {18.0 / 37, 18.0 / 37, 1.0 / 37});
 }
 
@@ -193,25 +198,29 @@ std::string verdictText(const CategoryTest& t, const std::string& what) {
   const std::string figures = "chi-square " + fixed(t.chiSquare, 2) + " with " +
                               std::to_string(t.degreesOfFreedom) + " degrees of freedom, " + pText(t.pValue);
   if (t.biased) {
-    return "The " + what + " show a bias at the 0.1 % level: a fair wheel gives results this uneven less than once in " +
+    return "The " + what +
+           " show a bias at the 0.1 % level: a fair wheel gives results this uneven less than once in " +
            "1,000 sets of this many spins (" + figures + ").";
   }
-  return "The " + what + " show no bias at the 0.1 % level: results at least this uneven are common on a fair wheel (" +
+  return "The " + what +
+         " show no bias at the 0.1 % level: results at least this uneven are common on a fair wheel (" +
          figures + ").";
 }
 
 std::string numbersDetectionText(const CategoryTest& numbers) {
   const std::int64_t need = *std::max_element(numbers.spinsToDetect.begin(), numbers.spinsToDetect.end());
-  return "To find one number that comes up 10 % more often than it should, this test needs about " + grouped(need) +
+  return "To find one number that comes up 10 % more often than it should, this test needs about " +
+         grouped(need) +
          " spins (it then finds 8 such wheels in 10 at the 0.1 % level); these sessions have " +
          grouped(numbers.spins) + ".";
 }
 
 std::string coloursDetectionText(const CategoryTest& colours) {
   return "To find red or black coming up 10 % more often than it should, this test needs about " +
-         grouped(std::max(colours.spinsToDetect[0], colours.spinsToDetect[1])) + " spins, and for zero (green) about " +
-         grouped(colours.spinsToDetect[2]) + " (8 such wheels in 10 found at the 0.1 % level); these sessions have " +
-         grouped(colours.spins) + ".";
+         grouped(std::max(colours.spinsToDetect[0], colours.spinsToDetect[1])) +
+         " spins, and for zero (green) about " + grouped(colours.spinsToDetect[2]) +
+         " (8 such wheels in 10 found at the 0.1 % level); these sessions have " + grouped(colours.spins) +
+         ".";
 }
 
 }  // namespace korvex::statd

@@ -37,7 +37,8 @@ struct CategoryTest {
 };
 
 // The test of counts against the probabilities of a fair wheel (they sum to 1).
-CategoryTest testCategories(const std::vector<std::int64_t>& observed, const std::vector<double>& probability);
+CategoryTest testCategories(const std::vector<std::int64_t>& observed,
+                            const std::vector<double>& probability);
 
 // The 37 numbers, each 1/37.
 CategoryTest testNumbers(const std::array<std::int64_t, 37>& counts);

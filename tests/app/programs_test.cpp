@@ -373,6 +373,9 @@ TEST(Programs, StatdKeepsItsDatabaseInTheUsersDataFolderAndStampsItsLog) {
   ASSERT_TRUE(std::regex_match(first, m, line)) << first;
   EXPECT_EQ(m[2].str(), db);
   EXPECT_TRUE(fs::exists(db));
+  const std::string dashboard = Process::readLineFrom(statd.err);
+  EXPECT_NE(dashboard.find("korvex-statd: dashboard at http://127.0.0.1:" + m[1].str() + "/"), std::string::npos)
+      << dashboard;
   kill(statd.pid, SIGTERM);
   EXPECT_EQ(statd.wait(), 0);
   const std::string last = Process::readLineFrom(statd.err);

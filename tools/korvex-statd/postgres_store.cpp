@@ -12,6 +12,7 @@
 #include <charconv>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 
@@ -378,7 +379,7 @@ void PostgresStore::migrate(PGconn* c) {
         latest.min = integer(9);
         latest.max = integer(10);
         latest.ver = text(11);
-        std::vector<SqlValue> values = sessionRowValues(latest, integer(3));
+        std::vector<SqlValue> values = sessionRowValues(latest, integer(3), countResults(latest.stat));
         values[1] = integer(1);
         values[2] = text(2);
         values[5] = integer(5);
@@ -486,8 +487,9 @@ void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) 
     };
     // Each report and its session's row in one statement, all of them in one round trip.
     std::vector<Lease::Call> calls = {{"BEGIN", {}}};
+    std::vector<NumberCounts> counts;  // of each report's results, read once
     for (const StoredReport* r : ordered) {
-      const NumberCounts counts = countResults(r->stat);
+      const NumberCounts& count = counts.emplace_back(countResults(r->stat));
       Lease::Call& call = calls.emplace_back(Lease::Call{"kx_report", {}});
       call.params = {r->received_at,
                      r->cookie,
@@ -500,8 +502,8 @@ void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) 
                      r->graph,
                      r->debug,
                      r->ver,
-                     std::to_string(std::count(r->stat.begin(), r->stat.end(), '>'))};
-      for (std::int64_t c : counts) call.params.push_back(std::to_string(c));
+                     std::to_string(std::accumulate(count.begin(), count.end(), std::int64_t{0}))};
+      for (std::int64_t c : count) call.params.push_back(std::to_string(c));
     }
     const std::vector<Result> answers = lease.pipeline(calls);
     for (std::size_t i = 0; i < ordered.size(); ++i) {
@@ -510,20 +512,20 @@ void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) 
       const Result& stored = answers[i + 1];
       const std::int64_t seq = toInt(PQgetvalue(stored.get(), 0, 0));
       if (PQgetisnull(stored.get(), 0, 1) == 0) {
-        changes.add(figures(stored.get(), 1), *r, seq);
+        changes.add(figures(stored.get(), 1), counts[i], r->finish, seq);
         continue;
       }
       std::vector<std::string> row;
-      for (const SqlValue& v : sessionRowValues(*r, seq)) row.push_back(sqlText(v));
+      for (const SqlValue& v : sessionRowValues(*r, seq, counts[i])) row.push_back(sqlText(v));
       if (PQntuples(lease.run("kx_session_new", row).get()) > 0) {
-        changes.add(std::nullopt, *r, seq);
+        changes.add(std::nullopt, counts[i], r->finish, seq);
         continue;
       }
       // Another server made the row in between: it is there now.
       const Result before = lease.run("kx_session_update", row);
       if (PQntuples(before.get()) == 0)
         throw std::runtime_error("database: the session row of " + r->id + " went away");
-      changes.add(figures(before.get(), 0), *r, seq);
+      changes.add(figures(before.get(), 0), counts[i], r->finish, seq);
     }
     // The totals of a shard of their own, as far as the shards go round: servers that store at
     // once add to different rows. The shard's advisory lock comes last and alone, so no two

@@ -64,11 +64,10 @@ std::string storedSessionSql(char m) {
          " FROM session_latest WHERE id = " + marker(m, 1);
 }
 
-void TotalChanges::add(const std::optional<StoredSession>& before, const StoredReport& report,
-                       std::int64_t seq) {
+void TotalChanges::add(const std::optional<StoredSession>& before, const NumberCounts& counts,
+                       std::int64_t finish, std::int64_t seq) {
   // A report older than the session's latest (stored meanwhile by another server) changes no figure.
   if (before && before->lastSeq > seq) return;
-  const NumberCounts counts = countResults(report.stat);
   std::int64_t spins = 0;
   for (std::size_t n = 0; n < counts.size(); ++n) {
     changes_["n" + std::to_string(n)] += counts[n] - (before ? before->counts[n] : 0);
@@ -76,7 +75,7 @@ void TotalChanges::add(const std::optional<StoredSession>& before, const StoredR
   }
   changes_["sessions"] += before ? 0 : 1;
   changes_["spins"] += spins - (before ? before->spins : 0);
-  changes_["final"] += report.finish - (before ? before->final : 0);
+  changes_["final"] += finish - (before ? before->final : 0);
 }
 
 std::vector<std::int64_t> TotalChanges::byName() const {
@@ -184,8 +183,7 @@ std::string sqlText(const SqlValue& value) {
   return std::get<std::string>(value);
 }
 
-std::vector<SqlValue> sessionRowValues(const StoredReport& r, std::int64_t seq) {
-  const NumberCounts counts = countResults(r.stat);
+std::vector<SqlValue> sessionRowValues(const StoredReport& r, std::int64_t seq, const NumberCounts& counts) {
   std::int64_t spins = 0;
   for (std::int64_t c : counts) spins += c;
   std::vector<SqlValue> v = {r.id,  seq,     r.received_at, seq,   r.received_at, std::int64_t{1},

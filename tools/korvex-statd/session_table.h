@@ -65,8 +65,10 @@ struct StoredSession {
 // totals are locked in one order by every transaction.
 class TotalChanges {
  public:
-  // A report stored as `seq` whose session had the row `before` (none: a new session).
-  void add(const std::optional<StoredSession>& before, const StoredReport& report, std::int64_t seq);
+  // A report stored as `seq`, with its results' counts (countResults) and final credit, whose
+  // session had the row `before` (none: a new session).
+  void add(const std::optional<StoredSession>& before, const NumberCounts& counts, std::int64_t finish,
+           std::int64_t seq);
   // The changes that are not 0.
   std::map<std::string, std::int64_t> nonZero() const;
   // Every total's change in the order of kTotalNames.
@@ -90,9 +92,9 @@ inline constexpr int kTotalsShards = 16;
 using SqlValue = std::variant<std::int64_t, std::string>;
 std::string sqlText(const SqlValue& value);
 
-// The values of a session row statement's parameters for a report stored as `seq`: the row of a
-// session whose only report it is.
-std::vector<SqlValue> sessionRowValues(const StoredReport& report, std::int64_t seq);
+// The values of a session row statement's parameters for a report stored as `seq`, with its
+// results' counts (countResults): the row of a session whose only report it is.
+std::vector<SqlValue> sessionRowValues(const StoredReport& report, std::int64_t seq, const NumberCounts& counts);
 
 // The statements of the dashboard's queries; the columns of a SessionRow come first in its order.
 std::string sessionPageSql(SessionOrder order, char marker);  // parameters: limit, offset

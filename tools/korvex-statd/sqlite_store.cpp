@@ -228,7 +228,7 @@ void SqliteStore::addSessionTable() {
       latest.min = sqlite3_column_int64(source, 9);
       latest.max = sqlite3_column_int64(source, 10);
       latest.ver = columnText(source, 11);
-      std::vector<SqlValue> values = sessionRowValues(latest, sqlite3_column_int64(source, 3));
+      std::vector<SqlValue> values = sessionRowValues(latest, sqlite3_column_int64(source, 3), countResults(latest.stat));
       values[1] = sqlite3_column_int64(source, 1);
       values[2] = columnText(source, 2);
       values[5] = sqlite3_column_int64(source, 5);
@@ -297,7 +297,8 @@ void SqliteStore::insert(const StoredReport& r, TotalChanges& changes) {
   }
   // One writer: this report has the highest seq of its session.
   const std::int64_t seq = sqlite3_last_insert_rowid(db_);
-  const std::vector<SqlValue> session = sessionRowValues(r, seq);
+  const NumberCounts counts = countResults(r.stat);
+  const std::vector<SqlValue> session = sessionRowValues(r, seq, counts);
   std::optional<StoredSession> before;
   {
     StatementUse useStored(storedSession_);
@@ -320,7 +321,7 @@ void SqliteStore::insert(const StoredReport& r, TotalChanges& changes) {
   const int rc = sqlite3_step(write);
   if (rc != SQLITE_DONE && rc != SQLITE_ROW)
     throw std::runtime_error(std::string("database: ") + sqlite3_errmsg(db_));
-  changes.add(before, r, seq);
+  changes.add(before, counts, r.finish, seq);
 }
 
 std::int64_t SqliteStore::count() {

@@ -26,7 +26,8 @@ export HOME=$tmp/home XDG_STATE_HOME=$tmp/home/state XDG_DATA_HOME=$tmp/home/dat
 mkdir -p "$HOME"
 
 exec 3> "$tmp/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$tmp/xvfb.log" 2>&1 &
+# -noreset: a server that resets when its last client leaves can lose a window that opens meanwhile.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset > "$tmp/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(head -n 1 "$tmp/display")

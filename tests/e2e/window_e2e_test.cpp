@@ -77,7 +77,7 @@ class KorvexWindow : public ::testing::Test {
     server_ = std::make_unique<XServer>(xvfb_, screen, xvfbArgs);
     if (!xResources_.empty()) {
       // As a desktop sets them at login: in the server's resource database, which the server keeps
-      // between clients only with -noreset.
+      // between clients since it never resets.
       ASSERT_TRUE(shell(server_->display(), "printf '%s\\n' '" + xResources_ + "' | xrdb -display " +
                                                 server_->display() + " -nocpp -merge"))
           << "xrdb failed";
@@ -514,7 +514,7 @@ TEST_P(KorvexWindowScale, TheWindowItsPictureAndItsClicksFollowTheDesktopsScale)
   xResources_ = c.resources;
   std::map<std::string, std::string> env{{"KORVEX_SCALE", ""}, {"GDK_SCALE", ""}, {"QT_SCALE_FACTOR", ""}};
   for (const auto& [name, value] : c.env) env[name] = value;
-  startProgram(env, {"-noreset"}, "1600x1000x24");
+  startProgram(env, {}, "1600x1000x24");
   const int width = static_cast<int>(std::lround(600 * c.scale));
   const int height = static_cast<int>(std::lround(400 * c.scale));
   awaitWindowSize(width, height);

@@ -33,7 +33,8 @@ die() {
 }
 
 exec 3> "$tmp/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$tmp/xvfb.log" 2>&1 &
+# -noreset: a server that resets when its last client leaves can lose a window that opens meanwhile.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset > "$tmp/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do [ -s "$tmp/display" ] && break; sleep 0.05; done
 export DISPLAY=:$(head -n 1 "$tmp/display")

@@ -21,7 +21,7 @@ std::string findOnPath(const std::string& name);
 // An Xvfb server on a display number it picks itself (-displayfd), stopped on destruction. It runs
 // with -noreset, as a desktop's server does while its session lasts: without it the server resets
 // each time its last client leaves (a test's own xdotool poll, say), and a program that connects
-// during such a reset was seen, about 3 starts in 100, to run on with no window on the server.
+// during such a reset was seen, in 2 starts of 100, to run on with no window on the server.
 class XServer {
  public:
   // Throws std::runtime_error when Xvfb does not start.

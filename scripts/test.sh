@@ -82,9 +82,10 @@ ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "
 stage_done "ASan+UBSan end-to-end tests under Xvfb"
 unset ASAN_OPTIONS LSAN_OPTIONS
 
-# fontconfig (not built with TSan) races inside its own caches: scripts/tsan.supp names it. The
-# test of a signal during start-up is left out: the TSan runtime blocks signals while it starts
-# the process, before main, so the test's "signals blocked" cue comes too early there.
+# fontconfig and the tests' cpp-httplib (not built with TSan) race inside themselves:
+# scripts/tsan.supp names them. The test of a signal during start-up is left out: the TSan runtime
+# blocks signals while it starts the process, before main, so the test's "signals blocked" cue
+# comes too early there.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_TSAN=ON -DKORVEX_BUILD_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target engine_tests report_tests statd_tests korvex-statd backtest_tests \

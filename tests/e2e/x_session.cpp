@@ -51,7 +51,8 @@ XServer::XServer(const std::string& xvfbPath, const std::string& screen, const s
       dup2(devnull, STDERR_FILENO);
     }
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args{xvfbPath, "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> args{xvfbPath, "-displayfd", fd,    "-screen", "0",
+                                  screen,   "-nolisten",  "tcp", "-noreset"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

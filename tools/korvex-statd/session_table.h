@@ -94,7 +94,8 @@ std::string sqlText(const SqlValue& value);
 
 // The values of a session row statement's parameters for a report stored as `seq`, with its
 // results' counts (countResults): the row of a session whose only report it is.
-std::vector<SqlValue> sessionRowValues(const StoredReport& report, std::int64_t seq, const NumberCounts& counts);
+std::vector<SqlValue> sessionRowValues(const StoredReport& report, std::int64_t seq,
+                                       const NumberCounts& counts);
 
 // The statements of the dashboard's queries; the columns of a SessionRow come first in its order.
 std::string sessionPageSql(SessionOrder order, char marker);  // parameters: limit, offset

@@ -228,7 +228,8 @@ void SqliteStore::addSessionTable() {
       latest.min = sqlite3_column_int64(source, 9);
       latest.max = sqlite3_column_int64(source, 10);
       latest.ver = columnText(source, 11);
-      std::vector<SqlValue> values = sessionRowValues(latest, sqlite3_column_int64(source, 3), countResults(latest.stat));
+      std::vector<SqlValue> values =
+          sessionRowValues(latest, sqlite3_column_int64(source, 3), countResults(latest.stat));
       values[1] = sqlite3_column_int64(source, 1);
       values[2] = columnText(source, 2);
       values[5] = sqlite3_column_int64(source, 5);

@@ -212,7 +212,8 @@ TEST_P(DashboardStore, OneSessionGivesItsLatestResultsAndGraphWhateverItsId) {
 }
 
 // Two stores on one database (two servers), eight threads each, reporting the same sessions again
-// and again: the totals end as the sums over each session's latest report.
+// and again while new ones keep coming: the totals end as the sums over each session's latest
+// report, and no two batches deadlock on the rows they create and update.
 TEST_P(DashboardStore, TheTotalsStayTheSumsOfTheLatestReportsUnderReportsFromManyServersAtOnce) {
   auto second = openReportStore(address);
   std::vector<std::thread> threads;
@@ -224,7 +225,7 @@ TEST_P(DashboardStore, TheTotalsStayTheSumsOfTheLatestReportsUnderReportsFromMan
         const std::string stat = history(random, static_cast<int>(random() % 30));
         s.add(StoredReport{.received_at = "t",
                            .cookie = "c",
-                           .id = "m" + std::to_string(random() % 20),
+                           .id = "m" + std::to_string(random() % (10 + 4 * i)),
                            .stat = stat,
                            .start = 0,
                            .min = 0,

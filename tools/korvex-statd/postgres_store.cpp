@@ -50,6 +50,19 @@ constexpr const char* kVersionTable =
 constexpr const char* kSchemaLockKey = "7215502318800412017";
 // Plus a shard: held while a transaction adds to that shard's totals.
 constexpr std::int64_t kTotalsLockBase = 7215502318800413000;
+// With a hash of a session's id (the two-key space, apart from the keys above): held while a
+// transaction stores that session's reports.
+constexpr const char* kSessionLockClass = "1263424840";
+
+// FNV-1a of the id's bytes: the same on every server that shares the database, whatever it runs on.
+std::int32_t sessionLockKey(const std::string& id) {
+  std::uint32_t h = 2166136261u;
+  for (const char c : id) {
+    h ^= static_cast<std::uint8_t>(c);
+    h *= 16777619u;
+  }
+  return static_cast<std::int32_t>(h);
+}
 
 constexpr const char* kCount = "SELECT COUNT(*) FROM reports";
 constexpr const char* kAll =
@@ -78,6 +91,10 @@ const std::vector<std::pair<std::string, std::string>>& statements() {
         {"kx_session_update", lockedSessionUpdateSql()},
         {"kx_totals_add", addToTotalsSql()},
         {"kx_shard_lock", "SELECT pg_advisory_xact_lock($1::bigint)"},
+        // Taken in the order of the keys: since 9.6, PostgreSQL calls a SELECT's volatile
+        // functions after its ORDER BY has sorted the rows.
+        {"kx_session_locks", std::string("SELECT pg_advisory_xact_lock(") + kSessionLockClass +
+                                 ", k) FROM unnest($1::integer[]) AS k ORDER BY k"},
         {"kx_detail", sessionDetailSql('$')},
         {"kx_totals", totalsSql()},
         {"kx_revision", revisionSql()},
@@ -467,14 +484,22 @@ void PostgresStore::add(const StoredReport& r) {
 
 void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) {
   Lease lease(*this);
-  // The reports, then their sessions' rows in the order of their ids, then a shard of the totals:
-  // transactions of several servers take their locks in one order and cannot deadlock. A
+  // First the locks of the batch's sessions, in the order of their keys; then the reports and
+  // their sessions' rows; then a shard of the totals. Transactions of several servers take their
+  // locks in one order and cannot deadlock: the rows alone could not give one, as a row that is
+  // missing when it is read is only locked when it is made, after the rows that were there. A
   // session's row is locked as it is read, so what it adds to the totals is reckoned from its
   // committed figures.
   try {
     std::vector<const StoredReport*> ordered = reports;
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const auto* a, const auto* b) { return a->id < b->id; });
+    std::vector<std::int32_t> keys;
+    for (const StoredReport* r : ordered) keys.push_back(sessionLockKey(r->id));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<std::string> keyTexts;
+    for (std::int32_t k : keys) keyTexts.push_back(std::to_string(k));
     TotalChanges changes;
     auto figures = [](const PGresult* row, int first) {
       StoredSession before;
@@ -486,7 +511,7 @@ void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) 
       return before;
     };
     // Each report and its session's row in one statement, all of them in one round trip.
-    std::vector<Lease::Call> calls = {{"BEGIN", {}}};
+    std::vector<Lease::Call> calls = {{"BEGIN", {}}, {"kx_session_locks", {sqlArray(keyTexts)}}};
     std::vector<NumberCounts> counts;  // of each report's results, read once
     for (const StoredReport* r : ordered) {
       const NumberCounts& count = counts.emplace_back(countResults(r->stat));
@@ -509,7 +534,7 @@ void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) 
     for (std::size_t i = 0; i < ordered.size(); ++i) {
       // A session without a row gets one.
       const StoredReport* r = ordered[i];
-      const Result& stored = answers[i + 1];
+      const Result& stored = answers[i + 2];
       const std::int64_t seq = toInt(PQgetvalue(stored.get(), 0, 0));
       if (PQgetisnull(stored.get(), 0, 1) == 0) {
         changes.add(figures(stored.get(), 1), counts[i], r->finish, seq);

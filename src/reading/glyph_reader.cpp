@@ -1,5 +1,7 @@
 #include "reading/glyph_reader.h"
 
+#include "common/fnv1a.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -346,15 +348,6 @@ constexpr std::string_view kMagic = "KVXGLYPH";
 constexpr std::uint16_t kVersion = 1;
 constexpr int kMaxGlyphWidth = 400;
 constexpr int kMaxGlyphHeight = 200;
-
-std::uint32_t fnv1a(std::string_view bytes) {
-  std::uint32_t h = 2166136261u;
-  for (const char c : bytes) {
-    h ^= static_cast<std::uint8_t>(c);
-    h *= 16777619u;
-  }
-  return h;
-}
 
 void put16(std::string& out, unsigned v) {
   out.push_back(static_cast<char>(v & 0xFF));

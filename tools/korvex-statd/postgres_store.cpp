@@ -1,5 +1,6 @@
 #include "postgres_store.h"
 
+#include "common/fnv1a.h"
 #include "session_table.h"
 #include "utf8_text.h"
 
@@ -54,16 +55,6 @@ constexpr std::int64_t kTotalsLockBase = 7215502318800413000;
 // transaction stores that session's reports.
 constexpr const char* kSessionLockClass = "1263424840";
 
-// FNV-1a of the id's bytes: the same on every server that shares the database, whatever it runs on.
-std::int32_t sessionLockKey(const std::string& id) {
-  std::uint32_t h = 2166136261u;
-  for (const char c : id) {
-    h ^= static_cast<std::uint8_t>(c);
-    h *= 16777619u;
-  }
-  return static_cast<std::int32_t>(h);
-}
-
 constexpr const char* kCount = "SELECT COUNT(*) FROM reports";
 constexpr const char* kAll =
     "SELECT received_at, cookie, id, stat, start, min, max, finish, graph, debug, ver FROM reports ORDER BY "
@@ -92,7 +83,8 @@ const std::vector<std::pair<std::string, std::string>>& statements() {
         {"kx_totals_add", addToTotalsSql()},
         {"kx_shard_lock", "SELECT pg_advisory_xact_lock($1::bigint)"},
         // Taken in the order of the keys: since 9.6, PostgreSQL calls a SELECT's volatile
-        // functions after its ORDER BY has sorted the rows.
+        // functions after its ORDER BY has sorted the rows. A key given twice is taken twice by
+        // the same transaction, which does not wait for itself.
         {"kx_session_locks", std::string("SELECT pg_advisory_xact_lock(") + kSessionLockClass +
                                  ", k) FROM unnest($1::integer[]) AS k ORDER BY k"},
         {"kx_detail", sessionDetailSql('$')},
@@ -494,12 +486,10 @@ void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) 
     std::vector<const StoredReport*> ordered = reports;
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const auto* a, const auto* b) { return a->id < b->id; });
-    std::vector<std::int32_t> keys;
-    for (const StoredReport* r : ordered) keys.push_back(sessionLockKey(r->id));
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    std::vector<std::string> keyTexts;
-    for (std::int32_t k : keys) keyTexts.push_back(std::to_string(k));
+    // A hash of the id: the same on every server that shares the database, whatever it runs on.
+    std::vector<std::string> keys;
+    for (const StoredReport* r : ordered)
+      keys.push_back(std::to_string(static_cast<std::int32_t>(fnv1a(r->id))));
     TotalChanges changes;
     auto figures = [](const PGresult* row, int first) {
       StoredSession before;
@@ -511,7 +501,7 @@ void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) 
       return before;
     };
     // Each report and its session's row in one statement, all of them in one round trip.
-    std::vector<Lease::Call> calls = {{"BEGIN", {}}, {"kx_session_locks", {sqlArray(keyTexts)}}};
+    std::vector<Lease::Call> calls = {{"BEGIN", {}}, {"kx_session_locks", {sqlArray(keys)}}};
     std::vector<NumberCounts> counts;  // of each report's results, read once
     for (const StoredReport* r : ordered) {
       const NumberCounts& count = counts.emplace_back(countResults(r->stat));
@@ -546,7 +536,7 @@ void PostgresStore::writeBatch(const std::vector<const StoredReport*>& reports) 
         changes.add(std::nullopt, counts[i], r->finish, seq);
         continue;
       }
-      // Another server made the row in between: it is there now.
+      // An earlier report of the same session in this batch made the row: it is there now.
       const Result before = lease.run("kx_session_update", row);
       if (PQntuples(before.get()) == 0)
         throw std::runtime_error("database: the session row of " + r->id + " went away");

@@ -4,7 +4,8 @@
 #                                       the compiler, CMake, pkg-config, the libraries' -dev
 #                                       packages and the fonts the texts are drawn with
 #   bash scripts/install-deps.sh test   all of that and what the tests need: GoogleTest and Google
-#                                       Benchmark, Xvfb and the X tools, clang for the fuzzers and
+#                                       Benchmark, Ninja and mold (the test builds'
+#                                       generator and linker), Xvfb and the X tools, clang for the fuzzers and
 #                                       ThreadSanitizer, the package tools, MinGW-w64 and Wine,
 #                                       the more fonts the result reader's tests draw numbers in,
 #                                       Chromium and Node.js with npm for the dashboard's browser
@@ -21,6 +22,7 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  ninja-build mold
   g++-mingw-w64-x86-64
   xvfb xdotool imagemagick x11-utils x11-xserver-utils curl
   librsvg2-bin dpkg-dev file lintian jq

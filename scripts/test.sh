@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds Korvex and runs every test:
-#   1. the full suite in a normal build with warnings as errors, then the statistics dashboard in
-#      headless Chromium (tests/dashboard/run.sh);
+#   1. the full suite but the end-to-end tests in a normal build with warnings as errors, then the
+#      statistics dashboard in headless Chromium (tests/dashboard/run.sh);
 #   2. the full suite again under AddressSanitizer + UndefinedBehaviorSanitizer (leak detection
-#      on), then the end-to-end tests with the sanitizer build of the program under Xvfb (leak
-#      detection off for them);
+#      on), then the end-to-end tests (the real program under Xvfb) with the sanitizer build, several
+#      at once: each has its own X server, statistics server and folders, and mostly waits;
 #   3. the suites that start threads (engine, report, statd, backtest) under ThreadSanitizer;
-#   4. each libFuzzer target for a short fixed time (bench/fuzz.sh);
+#   4. each libFuzzer target for a short fixed time (bench/fuzz.sh), two at a time;
 #   5. the Debian package: lintian, and on CI (as root) an install from the package, the programs
 #      run from the system path, and the removal;
 #   6. the Windows build: the zip (scripts/windows/build.sh) and its tests under Wine
@@ -14,7 +14,10 @@
 #      (scripts/windows/build-deps.sh, 15 to 45 minutes); when they are not cached yet, that build
 #      starts at once in the background at the lowest priority, so it uses what the stages before
 #      leave of the processors.
-# KORVEX_FUZZ_SECONDS (default 12) sets the time per fuzz target.
+# The Linux builds use Ninja, mold and line tables only (scripts/build-options.sh).
+# Each stage prints its name and time as it ends; the last lines list them all and the total.
+# KORVEX_FUZZ_SECONDS (default 12) sets the time per fuzz target; KORVEX_E2E_JOBS (default 4) how
+# many end-to-end tests run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,12 +49,16 @@ setsid -w bash -c 'echo 19 > /proc/self/autogroup 2> /dev/null; exec nice -n 19 
 deps_pid=$!
 
 jobs=$(nproc)
+e2e_jobs=${KORVEX_E2E_JOBS:-4}
 here=$(pwd)
+source scripts/build-options.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_WERROR=ON
+configure_fast build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_WERROR=ON
 cmake --build build -j "$jobs"
 stage_done "normal build"
-ctest --test-dir build --output-on-failure -j "$jobs"
+# The end-to-end tests run once, with the sanitizer build (below): the plain program under Xvfb
+# would find nothing the sanitized one misses.
+ctest --test-dir build --output-on-failure -j "$jobs" -LE e2e
 stage_done "normal build's tests"
 bash tests/dashboard/run.sh build
 stage_done "dashboard in headless Chromium"
@@ -63,7 +70,7 @@ export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Optimised (-O2), as the sanitizers' makers advise: at -O0 the window's end-to-end tests took over
 # 13 minutes and passed their time-outs; at -O2 all of them take about 7.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_WERROR=ON -DKORVEX_SANITIZE=ON \
+configure_fast build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_WERROR=ON -DKORVEX_SANITIZE=ON \
       -DKORVEX_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 stage_done "ASan+UBSan build"
@@ -75,10 +82,10 @@ KORVEX_STORM_EVENTS=${KORVEX_STORM_EVENTS_ASAN:-5000} ctest --test-dir build-asa
 # detection is off there: allocations made by the X and Mesa libraries it loads are reported from
 # modules already unloaded at exit, which no suppression can name.
 stage_done "ASan+UBSan tests"
-# The reading end-to-end test (about 5 minutes: every number learned once and read) runs in the
-# normal build only; its code runs under the sanitizers in the reading fixture's tests above.
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L e2e \
-  -E 'ClickerEndToEnd.ReadingOnItLearnsEachNumberOnceThenEntersTheResultsItself'
+# They run several at once, more than there are processors: each mostly waits for its program's
+# timers and animations. The longest (the clicker's, reading among them: every number learned
+# once, then read, about 5 minutes) start first (their COST), so the others run beside them.
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$e2e_jobs" -L e2e
 stage_done "ASan+UBSan end-to-end tests under Xvfb"
 unset ASAN_OPTIONS LSAN_OPTIONS
 
@@ -87,7 +94,7 @@ unset ASAN_OPTIONS LSAN_OPTIONS
 # blocks signals while it starts the process, before main, so the test's "signals blocked" cue
 # comes too early there.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_TSAN=ON -DKORVEX_BUILD_BENCH=OFF
+configure_fast build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_TSAN=ON -DKORVEX_BUILD_BENCH=OFF
 cmake --build build-tsan -j "$jobs" --target engine_tests report_tests statd_tests korvex-statd backtest_tests \
   korvex-backtest
 stage_done "TSan build"
@@ -96,9 +103,20 @@ ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L 'engine|report|sta
 unset TSAN_OPTIONS
 stage_done "TSan tests"
 
-for target in engine glyphs journal replay report statd_routes statd_socket; do
-  bash bench/fuzz.sh "$target" "${KORVEX_FUZZ_SECONDS:-12}" build-fuzz
+# The targets are built in one go (both processors busy), then run two at a time: each fuzzer is
+# one process on one processor.
+fuzz_targets=(engine glyphs journal replay report statd_routes statd_socket)
+bash bench/fuzz.sh --build-all build-fuzz
+fuzz_pids=()
+for target in "${fuzz_targets[@]}"; do
+  bash bench/fuzz.sh "$target" "${KORVEX_FUZZ_SECONDS:-12}" build-fuzz &
+  fuzz_pids+=($!)
+  if [ ${#fuzz_pids[@]} -ge "$jobs" ]; then
+    wait "${fuzz_pids[0]}"
+    fuzz_pids=("${fuzz_pids[@]:1}")
+  fi
 done
+for pid in "${fuzz_pids[@]}"; do wait "$pid"; done
 stage_done "fuzz build and runs"
 
 # The Debian package: lintian, and on CI (as root) an install from the package, the programs run

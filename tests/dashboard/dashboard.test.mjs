@@ -383,7 +383,9 @@ describe('the dashboard of a local korvex-statd', () => {
 });
 
 describe('the dashboard behind its access token', () => {
-  const token = crypto.randomBytes(24).toString('hex');
+  // base64, as the deploy guide makes it, with a + a / and an = sure to be in it: the page is
+  // opened with the token pasted into the address as it is.
+  const token = 'k+/' + crypto.randomBytes(24).toString('base64') + '=';
   let tokenDir;
   let statd;
   const session = { id: 'remote-1', ...playedSession(random(3), 40, 0) };
@@ -392,10 +394,9 @@ describe('the dashboard behind its access token', () => {
     tokenDir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvex-dash-token-'));
     const tokenFile = path.join(tokenDir, 'token');
     fs.writeFileSync(tokenFile, token + '\n', { mode: 0o600 });
-    // This machine's own address on its network where it has one, as a team's server is bound;
-    // else 127.0.0.2, a loopback address but not one korvex-statd trusts without the token.
-    const outside = Object.values(os.networkInterfaces()).flat().find((a) => a && a.family === 'IPv4' && !a.internal);
-    statd = await startStatd(BINARY, ['--bind', outside ? outside.address : '127.0.0.2', '--dashboard-token-file', tokenFile]);
+    // 127.0.0.2 stands for a team server's network address: a loopback address, but not one
+    // korvex-statd trusts without the token.
+    statd = await startStatd(BINARY, ['--bind', '127.0.0.2', '--dashboard-token-file', tokenFile]);
     await postReport(statd.url, session);
   });
   after(async () => {
@@ -403,13 +404,15 @@ describe('the dashboard behind its access token', () => {
     fs.rmSync(tokenDir, { recursive: true, force: true });
   });
 
-  test('the API and the page answer 401 without the token and 200 with it', async () => {
+  test('the API, the session list and the page answer 401 without the token and 200 with it', async () => {
     const cases = [
       { path: '/api/sessions', headers: {}, status: 401 },
       { path: '/api/wheel', headers: {}, status: 401 },
       { path: '/', headers: {}, status: 401 },
       { path: '/api/sessions', headers: { Authorization: 'Bearer ' + token.slice(1) }, status: 401 },
       { path: '/api/sessions', headers: { Authorization: 'Bearer ' + token }, status: 200 },
+      { path: '/kx/sessions', headers: {}, status: 401 },
+      { path: '/kx/sessions', headers: { Authorization: 'Bearer ' + token }, status: 200 },
     ];
     for (const c of cases) {
       const res = await fetch(statd.url + c.path, { headers: c.headers, redirect: 'manual' });

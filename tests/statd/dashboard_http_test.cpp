@@ -157,10 +157,50 @@ TEST(DashboardHttp, WithATokenOnlyItsHoldersReadTheDashboard) {
   EXPECT_EQ(d.postReport(), 200) << "reports need no token";
 }
 
+// A team's server (127.0.0.2 standing for its network address) with a token as the deploy guide
+// makes it, base64 with + / and =: every read of stored data needs it, /kx/sessions included, and
+// the token pasted into the address as it is opens the dashboard.
+TEST(DashboardHttp, OnATeamsAddressEveryReadOfStoredDataNeedsTheTokenWhateverBase64CharactersItHas) {
+  const std::string token = "q7Zk+/Xm2pR8wT4+n/fh=";
+  Dashboard d("127.0.0.2", token);
+  ASSERT_EQ(d.postReport("127.0.0.2"), 200) << "reports need no token";
+  auto c = d.client("127.0.0.2");
+  const httplib::Headers bearer{{"Authorization", "Bearer " + token}};
+  for (const char* path : {"/kx/sessions", "/api/sessions", "/api/wheel", "/", "/assets/dashboard.js"}) {
+    auto r = c.Get(path);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 401) << path;
+    r = c.Get(path, bearer);
+    ASSERT_TRUE(r) << path;
+    EXPECT_EQ(r->status, 200) << path;
+  }
+  auto r = c.Get("/kx/sessions", bearer);
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->body.find("\"R1\""), std::string::npos) << r->body;
+
+  // As a browser sends it when the admin pastes the raw token, and percent-encoded.
+  c.set_url_encode(false);
+  for (const std::string& query : {token, std::string("q7Zk%2B%2FXm2pR8wT4%2Bn%2Ffh%3D")}) {
+    r = c.Get("/?token=" + query);
+    ASSERT_TRUE(r) << query;
+    EXPECT_EQ(r->status, 303) << query << ": " << r->body;
+    EXPECT_EQ(r->get_header_value("Set-Cookie").rfind(std::string(kDashboardCookie) + "=" + token + ";", 0),
+              0u)
+        << r->get_header_value("Set-Cookie");
+  }
+  r = c.Get("/?token=q7Zk+/Xm2pR8wT4+n/fh");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 401) << "a token one character short";
+  // The refusal's own advice works: it names /?token=.
+  r = c.Get("/");
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->body.find("/?token="), std::string::npos) << r->body;
+}
+
 TEST(DashboardHttp, OffALoopbackAddressWithoutATokenTheDashboardIsOffAndReportsStillGoIn) {
   Dashboard d("127.0.0.2", std::nullopt);
   auto c = d.client("127.0.0.2");
-  for (const char* path : {"/", "/api/sessions", "/api/wheel", "/assets/dashboard.js"}) {
+  for (const char* path : {"/", "/api/sessions", "/api/wheel", "/assets/dashboard.js", "/kx/sessions"}) {
     auto r = c.Get(path);
     ASSERT_TRUE(r) << path;
     EXPECT_EQ(r->status, 404) << path;

@@ -36,13 +36,15 @@ struct StatdProcess {
   pid_t pid = -1;
   int err = -1;
 
-  explicit StatdProcess(const std::vector<std::string>& args) {
+  // `cwd`: the folder it runs in (default: the test's own).
+  explicit StatdProcess(const std::vector<std::string>& args, const std::string& cwd = {}) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid = fork();
     if (pid == 0) {
       dup2(fds[1], 2);
       close(fds[0]);
+      if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
       std::vector<char*> argv{const_cast<char*>(KORVEX_STATD_BIN)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
@@ -55,6 +57,14 @@ struct StatdProcess {
   ~StatdProcess() {
     if (pid > 0 && !exited) kill(pid, SIGKILL), waitpid(pid, nullptr, 0);
     if (err >= 0) close(err);
+  }
+  // Everything it writes to standard error until it closes it (it ends).
+  std::string readAll() const {
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(err, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
+    return text;
   }
   std::string readLine() const {
     std::string line;
@@ -79,7 +89,8 @@ struct StatdProcess {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-      if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+      if (line.rfind("SigBlk:", 0) == 0)
+        return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
     }
     return false;
   }

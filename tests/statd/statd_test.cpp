@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -97,7 +98,8 @@ TEST(StatdForm, RefusesBadInputWithAMessageNamingTheProblem) {
   for (const auto& [body, message] : cases) {
     const auto r = parseReportForm(body);
     ASSERT_TRUE(std::holds_alternative<std::string>(r)) << body;
-    EXPECT_NE(std::get<std::string>(r).find(message), std::string::npos) << body << " → " << std::get<std::string>(r);
+    EXPECT_NE(std::get<std::string>(r).find(message), std::string::npos)
+        << body << " → " << std::get<std::string>(r);
   }
 }
 
@@ -114,7 +116,8 @@ TEST(StatdForm, ReadsOnlyAWellFormedSessionCookie) {
 
 struct ServerTest : ::testing::Test {
   std::string db = tempDb();
-  StatServer server{StatOptions{.bind = "127.0.0.1", .port = 0, .db = db, .currentVersion = "v 9.9.2099-Zz9zZ9z"}};
+  StatServer server{
+      StatOptions{.bind = "127.0.0.1", .port = 0, .db = db, .currentVersion = "v 9.9.2099-Zz9zZ9z"}};
   void SetUp() override { server.start(); }
   httplib::Client client() {
     httplib::Client c("127.0.0.1", server.port());
@@ -276,13 +279,15 @@ TEST(StatdTime, UtcTextIsTheIsoDateAndTimeOfTheInstant) {
 // The real binary: answers, then stops on SIGTERM with exit code 0 and the report on disk.
 TEST_F(ServerTest, ASecondServerOnTheSamePortIsRefusedWithAMessageNamingThePort) {
   const std::string port = std::to_string(server.port());
-  StatServer second{StatOptions{.bind = "127.0.0.1", .port = server.port(), .db = tempDb() + "2", .currentVersion = "x"}};
+  StatServer second{
+      StatOptions{.bind = "127.0.0.1", .port = server.port(), .db = tempDb() + "2", .currentVersion = "x"}};
   try {
     second.bind();
     FAIL() << "bound a port another server listens on";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("127.0.0.1:" + port), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("another process already listens on port " + port), std::string::npos)
+    EXPECT_NE(std::string(e.what()).find("another process already listens on port " + port),
+              std::string::npos)
         << e.what();
   }
   // The first one still gets every report.
@@ -290,7 +295,6 @@ TEST_F(ServerTest, ASecondServerOnTheSamePortIsRefusedWithAMessageNamingThePort)
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
 }
-
 
 TEST(StatdBinary, StopsCleanlyOnSigterm) {
   const std::string db = tempDb();
@@ -320,7 +324,8 @@ TEST(StatdBinary, ASignalDuringStartUpIsNotLost) {
   for (int sig : {SIGTERM, SIGINT, SIGTERM, SIGINT, SIGTERM, SIGINT}) {
     StatdProcess statd({"--port", "0", "--db", tempDb()});
     ASSERT_GT(statd.pid, 0);
-    for (int i = 0; i < 2000 && !statd.blocksSigterm(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    for (int i = 0; i < 2000 && !statd.blocksSigterm(); ++i)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
     ASSERT_EQ(kill(statd.pid, sig), 0);  // as early as it can take it: while it opens its database and binds
     const auto status = statd.waitExit();
     ASSERT_TRUE(status) << "signal " << sig << " was lost: the server kept running";
@@ -329,10 +334,68 @@ TEST(StatdBinary, ASignalDuringStartUpIsNotLost) {
   }
 }
 
+// What a team's admin may type wrong: each command line ends with its exit status and a message
+// naming what is wrong, shows no password, and leaves nothing behind in the folder it ran in.
+TEST(StatdBinary, MistypedAddressesAndFilesEndItWithAMessageNamingTheProblemAndNoPassword) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / ("korvex_statd_cli_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "run");
+  std::ofstream(dir / "not-a-database.db") << "plain text, not SQLite\n";
+  std::ofstream(dir / "a-file") << "x\n";
+  const std::string d = dir.string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> says;
+  };
+  const std::vector<Case> cases = {
+      {{"--db", "postgresql:/korvex:s3cret-pw@127.0.0.1:1/korvex"},
+       2,
+       {"\"postgresql:\" is not the start", "postgresql://USER:PASSWORD@HOST:PORT/DATABASE", "%40"}},
+      {{"--db", "pgsql://korvex:s3cret-pw@127.0.0.1:1/korvex"}, 2, {"\"pgsql:\"", "postgres://"}},
+      {{"--db", "host=127.0.0.1 port=1 dbname=korvex password=s3cret-pw"}, 2, {"keyword form"}},
+      {{"--db", "postgresql://korvex:p@ss/w:rd#s3cret-pw@127.0.0.1:1/korvex"},
+       2,
+       {"must be percent-encoded"}},
+      {{"--db", "postgresql://korvex:s3cret-pw?x@127.0.0.1:1/korvex"}, 2, {"must be percent-encoded"}},
+      // Written as it must be, it is tried: nothing listens there.
+      {{"--db", "postgresql://korvex:p%40ss%2Fs3cret-pw@127.0.0.1:1/korvex"},
+       1,
+       {"postgresql://korvex@127.0.0.1:1/korvex"}},
+      {{"--db", d + "/not-a-database.db"}, 1, {d + "/not-a-database.db", "not a database"}},
+      {{"--db", d + "/a-file/stat.db"}, 1, {d + "/a-file", "Not a directory"}},
+      {{"--dashboard-token-file", d + "/no-such.token"}, 2, {d + "/no-such.token", "No such file"}},
+      {{"--dashboard-token-file", d}, 2, {"dashboard token file " + d + ": it is a folder"}},
+  };
+  for (const Case& k : cases) {
+    std::vector<std::string> args{"--port", "0"};
+    args.insert(args.end(), k.args.begin(), k.args.end());
+    if (std::find(k.args.begin(), k.args.end(), "--db") == k.args.end()) {
+      args.insert(args.end(), {"--db", d + "/unused.db"});
+    }
+    StatdProcess statd(args, d + "/run");
+    ASSERT_GT(statd.pid, 0);
+    const std::string said = statd.readAll();
+    const auto status = statd.waitExit();
+    const std::string what = k.args.back();
+    ASSERT_TRUE(status) << what << ": still running; it said: " << said;
+    ASSERT_TRUE(WIFEXITED(*status)) << what;
+    EXPECT_EQ(WEXITSTATUS(*status), k.status) << what << ": " << said;
+    for (const std::string& part : k.says)
+      EXPECT_NE(said.find(part), std::string::npos) << what << ": " << said;
+    EXPECT_EQ(said.find("s3cret"), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_empty(dir / "run")) << what << " left " << fs::directory_iterator(dir / "run")->path();
+    EXPECT_FALSE(fs::exists(dir / "unused.db")) << what << ": made the database before refusing";
+  }
+  fs::remove_all(dir);
+}
+
 TEST(StatdBinary, APortInUseEndsItWithAnErrorNamingThePort) {
   StatServer first{StatOptions{.bind = "127.0.0.1", .port = 0, .db = tempDb(), .currentVersion = "x"}};
   const std::string port = std::to_string(first.start());
-  StatdProcess statd({"--port", port, "--db", tempDb() + "2"});
+  const std::string second = tempDb() + "2";
+  StatdProcess statd({"--port", port, "--db", second});
   ASSERT_GT(statd.pid, 0);
   const std::string line = statd.readLine();
   const auto status = statd.waitExit();
@@ -340,6 +403,7 @@ TEST(StatdBinary, APortInUseEndsItWithAnErrorNamingThePort) {
   EXPECT_TRUE(WIFEXITED(*status));
   EXPECT_NE(WEXITSTATUS(*status), 0);
   EXPECT_NE(line.find("127.0.0.1:" + port), std::string::npos) << line;
+  EXPECT_FALSE(std::filesystem::exists(second)) << "the database was made before the port was found busy";
 }
 
 }  // namespace

@@ -346,6 +346,44 @@ TEST(StoreAddress, TheKindOfStoreFollowsTheAddressAndItsDescriptionNeverHasThePa
   }
 }
 
+TEST(StoreAddress, AnAttemptAtAPostgresAddressThatLibpqWouldMisreadIsRefusedWithoutRepeatingIt) {
+  struct Case {
+    const char* address;
+    const char* says;  // nullptr: usable as it is (a URI, or a SQLite file's path)
+  };
+  const Case cases[] = {
+      {"postgresql://korvex:s3cret@127.0.0.1:5432/korvex", nullptr},
+      {"postgres://korvex:p%40ss%2Fw%3Ard%23s3cret@db/korvex?sslmode=disable", nullptr},
+      {"postgresql://korvex:s3cret:with:colons@db/korvex", nullptr},
+      {"postgresql://db/korvex?user=korvex&password=s3cret", nullptr},
+      {"/var/lib/korvex/stat.db", nullptr},
+      {"C:\\korvex\\stat.db", nullptr},
+      {"/srv/postgres:old/stat.db", nullptr},
+      {"relative/pgsql.db", nullptr},
+      {"postgresql:/korvex:s3cret@127.0.0.1:15491/korvex", "\"postgresql:\" is not the start"},
+      {"postgresql:korvex:s3cret@127.0.0.1/korvex", "\"postgresql:\" is not the start"},
+      {"pgsql://korvex:s3cret@127.0.0.1/korvex", "\"pgsql:\" is not the start"},
+      {"Postgres://korvex:s3cret@127.0.0.1/korvex", "\"Postgres:\" is not the start"},
+      {"host=127.0.0.1 dbname=korvex password=s3cret", "keyword form"},
+      {"  dbname = korvex user=korvex", "keyword form"},
+      {"postgresql://korvex:p@ss/w:rd#s3cret@127.0.0.1:15491/korvex", "percent-encoded"},
+      {"postgresql://korvex:pa/ss3cret@127.0.0.1/korvex", "percent-encoded"},
+      {"postgresql://korvex:s3cret?x@127.0.0.1/korvex", "percent-encoded"},
+      {"postgresql://korvex:s3cret#x@127.0.0.1/korvex", "percent-encoded"},
+  };
+  for (const Case& k : cases) {
+    const std::optional<std::string> problem = postgresAddressProblem(k.address);
+    if (k.says == nullptr) {
+      EXPECT_FALSE(problem) << k.address << " → " << problem.value_or("");
+      continue;
+    }
+    ASSERT_TRUE(problem) << k.address;
+    EXPECT_NE(problem->find(k.says), std::string::npos) << k.address << " → " << *problem;
+    EXPECT_NE(problem->find("must be percent-encoded (@ as %40"), std::string::npos) << *problem;
+    EXPECT_EQ(problem->find("s3cret"), std::string::npos) << *problem;
+  }
+}
+
 TEST(StorePostgres, BadAddressesAndRefusalsAreClearErrorsWithoutThePassword) {
   KX_NEED_POSTGRES(pg);
   const std::string port = std::to_string(pg->port());

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -43,8 +46,22 @@ bool isLoopbackBind(const std::string& bind) {
 
 std::string readDashboardToken(const std::filesystem::path& file) {
   const std::string name = platform::textOfPath(file);
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(file, ec);
+  if (!std::filesystem::exists(status)) {
+    throw std::runtime_error("cannot read the dashboard token file " + name + ": " +
+                             (ec ? ec.message() : std::string("no such file")));
+  }
+  if (std::filesystem::is_directory(status)) {
+    throw std::runtime_error("cannot read the dashboard token file " + name + ": it is a folder");
+  }
+  errno = 0;
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read the dashboard token file " + name);
+  if (!in) {
+    throw std::runtime_error(
+        "cannot read the dashboard token file " + name + ": " +
+        (errno != 0 ? std::string(std::strerror(errno)) : std::string("cannot open it")));
+  }
   std::string line;
   std::getline(in, line);
   const std::string_view token = trimmed(line);

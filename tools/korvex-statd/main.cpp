@@ -46,9 +46,9 @@ void help() {
                "The statistics server Korvex reports its sessions to: every report is stored in a\n"
                "SQLite file or a PostgreSQL database and answered with the current version string.\n"
                "Several korvex-statd may share one PostgreSQL database. Its dashboard, a web\n"
-               "page at / with the sessions and a fairness check of the wheel, and the JSON\n"
-               "under /api/ are open on 127.0.0.1 and ::1; on any other address they need the\n"
-               "token of --dashboard-token-file. Stops cleanly on "
+               "page at / with the sessions and a fairness check of the wheel, the JSON under\n"
+               "/api/ and the session list at /kx/sessions are open on 127.0.0.1 and ::1; on any\n"
+               "other address they need the token of --dashboard-token-file. Stops cleanly on "
             << korvex::statd::kStopRequestsHelp
             << ".\n"
                "\n"
@@ -60,9 +60,16 @@ void help() {
                "  --db FILE|URI          where the reports go: a SQLite file, created with its folder\n"
                "                         when absent, or a PostgreSQL connection URI\n"
                "                         postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE\n"
+               "                         (or postgres://...; characters @ / : # ? % in the user name\n"
+               "                         or password percent-encoded, @ as %40, / as %2F ...)\n"
                "                         (default: the environment variable KORVEX_STATD_DB, else\n"
             << kDefaultDbHelp
-            << "  --current-version TEXT version string every report is answered with\n"
+            << "  --dashboard-token-file FILE\n"
+               "                         a file whose first line is the token that opens the\n"
+               "                         dashboard, /api/ and /kx/sessions on an address other than\n"
+               "                         127.0.0.1 or ::1 (at least 16 letters, digits or - . _ ~ + / =;\n"
+               "                         open /?token=TOKEN once, or send Authorization: Bearer TOKEN)\n"
+               "  --current-version TEXT version string every report is answered with\n"
                "                         (default \"v 17.4.2021-Qm7tW2p\")\n"
                "  -h, --help             show this help and exit\n"
                "  -V, --version          show the version and exit\n";
@@ -142,6 +149,18 @@ int main(int argc, char** argv) {
     // SQLite takes the file name as UTF-8 on every system.
     options.db = korvex::platform::textOfPath(dir / "korvex-stat.db");
   }
+  if (const auto problem = korvex::statd::postgresAddressProblem(options.db)) return usage(*problem);
+  // A port another process holds is said before the database is opened or made: the socket is
+  // taken once and let go (the server binds it again once its database is open).
+  if (options.port != 0) {
+    try {
+      korvex::statd::http::Server probe;
+      probe.bind(options.bind, options.port);
+    } catch (const std::exception& e) {
+      log() << e.what() << "\n";
+      return 1;
+    }
+  }
   const bool postgres = korvex::statd::isPostgresAddress(options.db);
   if (const auto folder =
           postgres ? std::filesystem::path() : korvex::platform::pathFromText(options.db).parent_path();
@@ -149,7 +168,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-      log() << "cannot create the folder " << korvex::platform::textOfPath(folder) << ": " << ec.message() << "\n";
+      log() << "cannot create the folder " << korvex::platform::textOfPath(folder) << ": " << ec.message()
+            << "\n";
       return 1;
     }
   }

@@ -16,6 +16,7 @@
 #include <numeric>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace korvex::statd {
 
@@ -163,6 +164,15 @@ std::int64_t toInt(const char* text) {
   return v;
 }
 
+// The text with every occurrence of the password replaced by "***".
+std::string withoutPassword(std::string text, const std::string& password) {
+  if (password.empty()) return text;
+  for (std::size_t at = text.find(password); at != std::string::npos; at = text.find(password, at + 3)) {
+    text.replace(at, password.size(), "***");
+  }
+  return text;
+}
+
 std::string percentSlashes(const std::string& s) {
   std::string out;
   for (char c : s) out += c == '/' ? std::string("%2F") : std::string(1, c);
@@ -286,6 +296,9 @@ PostgresStore::PostgresStore(const std::string& uri) : uri_(uri), description_(d
     throw std::runtime_error("not a PostgreSQL address libpq can read: " + description_ +
                              " (postgresql://[user[:password]@]host[:port]/database[?option=value...])");
   }
+  for (PQconninfoOption* o = opts; o->keyword != nullptr; ++o) {
+    if (o->val != nullptr && std::string_view(o->keyword) == "password") password_ = o->val;
+  }
   PQconninfoFree(opts);
   PGconn* c = connect();
   try {
@@ -311,7 +324,7 @@ PGconn* PostgresStore::connect() {
   PGconn* c = PQconnectdbParams(keys, values, 1);
   if (c == nullptr) throw std::runtime_error("database: out of memory");
   if (PQstatus(c) != CONNECTION_OK) {
-    const std::string why = oneLine(PQerrorMessage(c));
+    const std::string why = withoutPassword(oneLine(PQerrorMessage(c)), password_);
     const bool lasting = lastingConnectFailure(c, why);
     PQfinish(c);
     const std::string message = "cannot connect to the database " + description_ + ": " + why;

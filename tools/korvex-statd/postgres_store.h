@@ -56,10 +56,11 @@ class PostgresStore final : public ReportStore {
 
   std::string uri_;
   std::string description_;
+  std::string password_;  // the URI's, to be cut out of libpq's messages before they are shown
   std::mutex mutex_;
   std::condition_variable freed_;
   std::vector<PGconn*> idle_;
-  int open_ = 0;  // connections made and not dropped, idle or in use
+  int open_ = 0;                        // connections made and not dropped, idle or in use
   std::atomic<unsigned> nextShard_{0};  // of the totals a batch adds to
   GroupCommit commits_{[this](const std::vector<const StoredReport*>& reports) { writeBatch(reports); }};
 };

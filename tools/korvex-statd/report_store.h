@@ -121,6 +121,13 @@ class ReportStore {
 // rather than a SQLite file.
 bool isPostgresAddress(const std::string& address);
 
+// Why the address cannot be used, when it looks like an attempt at a PostgreSQL address that
+// libpq would misread or that is not a URI (a scheme with one slash, "pgsql:", the keyword form
+// "host=... dbname=...", a user name or password with reserved characters not percent-encoded);
+// nullopt for a usable URI and for anything else, which is a SQLite file's path. The message never
+// repeats the address, which may hold a password.
+std::optional<std::string> postgresAddressProblem(const std::string& address);
+
 // The address without any password: for a PostgreSQL URI "postgresql://user@host:port/database"
 // as far as the URI gives them, for a SQLite file its path.
 std::string describeStoreAddress(const std::string& address);

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "session_table.h"
@@ -89,10 +91,19 @@ SessionRow sessionRow(sqlite3_stmt* s, int first = 0) {
 SqliteStore::SqliteStore(const std::string& path) : path_(path) {
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
-    const std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+    std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
+    // "unable to open database file" says nothing of the cause; the system's error does.
+    if (const int os = db_ != nullptr ? sqlite3_system_errno(db_) : 0; os != 0)
+      why += " (" + std::string(std::strerror(os)) + ")";
     sqlite3_close(db_);
     db_ = nullptr;
     throw std::runtime_error("cannot open database " + path + ": " + why);
+  }
+  if (sqlite3_db_readonly(db_, "main") == 1) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw std::runtime_error("cannot open database " + path +
+                             ": the file is read-only (no permission to write it)");
   }
   try {
     sqlite3_busy_timeout(db_, 5000);
@@ -128,10 +139,13 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
     revision_ = prepare(revisionSql().c_str());
     curves_[0] = prepare(sessionCurvesSql(false).c_str());
     curves_[1] = prepare(sessionCurvesSql(true).c_str());
-  } catch (...) {
+  } catch (const std::exception& e) {
     finalizeAll();
     sqlite3_close(db_);
-    throw;
+    // Name the file: "file is not a database" alone does not say which.
+    std::string why = e.what();
+    if (why.rfind("database: ", 0) == 0) why.erase(0, std::string_view("database: ").size());
+    throw std::runtime_error("cannot use database " + path + ": " + why);
   }
 }
 

@@ -226,7 +226,9 @@ void StatServer::routes() {
     res.body = options_.currentVersion;
   });
 
-  s.route("GET", "/kx/sessions", [this](const http::Request&, http::Response& res) {
+  // Every session's figures: as open as the dashboard (off loopback, only with its token).
+  s.route("GET", "/kx/sessions", [this](const http::Request& req, http::Response& res) {
+    if (!admitsRead(req, res, true)) return;
     nlohmann::json list = nlohmann::json::array();
     std::vector<SessionSummary> sessions;
     if (!storeCall(res, [&] { sessions = store_->sessions(); })) return;

@@ -26,7 +26,7 @@ inline constexpr std::size_t kMaxBody = 1 << 20;
 
 struct StatOptions {
   std::string bind = "127.0.0.1";
-  int port = 8017;  // 0: any free port (tests)
+  int port = 8017;                    // 0: any free port (tests)
   std::string db = "korvex-stat.db";  // a SQLite file or a postgresql:// URI (openReportStore)
   std::string currentVersion = std::string(kDefaultVersion);
   // The dashboard's token (readDashboardToken); without one the dashboard is open on 127.0.0.1 and
@@ -75,6 +75,9 @@ class StatServer {
  private:
   void routes();
   void dashboardRoutes();  // stat_server_dashboard.cpp
+  // Whether a read of stored data may be answered (dashboard_access.h's rules); when not, the
+  // refusal is made, as JSON for `api`, else as text. stat_server_dashboard.cpp.
+  bool admitsRead(const http::Request& req, http::Response& res, bool api) const;
   // Runs a call to the store; when the database is unreachable, answers 503 and returns false.
   bool storeCall(http::Response& res, const std::function<void()>& call);
   static http::Limits limits();

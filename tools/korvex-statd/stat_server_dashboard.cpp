@@ -1,6 +1,7 @@
 // The dashboard's routes: the page and its files, and the JSON it draws (dashboard_api.h), each
 // behind the access check of dashboard_access.h and with headers that let the page run nothing but
 // its own scripts.
+#include <algorithm>
 #include <charconv>
 
 #include <nlohmann/json.hpp>
@@ -66,41 +67,51 @@ std::optional<std::int64_t> pageNumber(const std::string& s) {
 
 }  // namespace
 
+// Every dashboard request and every other read of stored data goes through here.
+bool StatServer::admitsRead(const http::Request& req, http::Response& res, bool api) const {
+  secure(res);
+  const auto refuse = [&](int status, const std::string& message) {
+    if (api) {
+      jsonError(res, status, message);
+    } else {
+      text(res, status, message);
+    }
+  };
+  switch (checkDashboardRequest(dashboard_, req)) {
+    case DashboardVerdict::Allowed:
+      return true;
+    case DashboardVerdict::Unauthorized:
+      res.setHeader("WWW-Authenticate", "Bearer realm=\"korvex-statd dashboard\"");
+      refuse(401, kNeedsToken);
+      return false;
+    case DashboardVerdict::ForeignHost:
+      refuse(403, "the dashboard answers only requests addressed to 127.0.0.1, localhost or [::1]");
+      return false;
+    case DashboardVerdict::Off:
+      refuse(404, "the dashboard is off: korvex-statd listens on " + options_.bind +
+                      " and was started without --dashboard-token-file");
+      return false;
+  }
+  return false;
+}
+
 void StatServer::dashboardRoutes() {
   http::Server& s = *http_;
-  // Every dashboard request goes through here: false when it was refused (the answer is made).
+  // False when the request was refused (the answer is made).
   auto admitted = [this](const http::Request& req, http::Response& res, bool api) {
-    secure(res);
-    const auto refuse = [&](int status, const std::string& message) {
-      if (api) {
-        jsonError(res, status, message);
-      } else {
-        text(res, status, message);
-      }
-    };
-    switch (checkDashboardRequest(dashboard_, req)) {
-      case DashboardVerdict::Allowed:
-        return true;
-      case DashboardVerdict::Unauthorized:
-        res.setHeader("WWW-Authenticate", "Bearer realm=\"korvex-statd dashboard\"");
-        refuse(401, kNeedsToken);
-        return false;
-      case DashboardVerdict::ForeignHost:
-        refuse(403, "the dashboard answers only requests addressed to 127.0.0.1, localhost or [::1]");
-        return false;
-      case DashboardVerdict::Off:
-        refuse(404, "the dashboard is off: korvex-statd listens on " + options_.bind +
-                        " and was started without --dashboard-token-file");
-        return false;
-    }
-    return false;
+    return admitsRead(req, res, api);
   };
 
   const auto page = [this, admitted](const http::Request& req, http::Response& res) {
     // Opened with its token: the browser keeps it as a cookie, and the address loses it.
-    if (const std::string* token = req.queryValue("token");
-        token != nullptr && dashboard_.mode == DashboardMode::Token) {
+    if (const std::string* query = req.queryValue("token");
+        query != nullptr && dashboard_.mode == DashboardMode::Token) {
       secure(res);
+      // A query string reads '+' as a space, but a token holds no spaces: a space here is a '+' of
+      // a base64 token pasted as it is, which must open the dashboard as its encoded form does.
+      std::string given = *query;
+      std::replace(given.begin(), given.end(), ' ', '+');
+      const std::string* token = &given;
       if (!sameSecret(*token, dashboard_.token)) {
         res.setHeader("WWW-Authenticate", "Bearer realm=\"korvex-statd dashboard\"");
         return text(res, 401, "That is not the dashboard's token.");

@@ -2,6 +2,7 @@
 // real binary run as a child process with its standard error on a pipe.
 #pragma once
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -36,8 +37,10 @@ struct StatdProcess {
   pid_t pid = -1;
   int err = -1;
 
-  // `cwd`: the folder it runs in (default: the test's own).
-  explicit StatdProcess(const std::vector<std::string>& args, const std::string& cwd = {}) {
+  // `cwd`: the folder it runs in (default: the test's own). `unprivileged`: run as the user nobody
+  // when the test runs as root (where file permissions would not apply).
+  explicit StatdProcess(const std::vector<std::string>& args, const std::string& cwd = {},
+                        bool unprivileged = false) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid = fork();
@@ -45,6 +48,10 @@ struct StatdProcess {
       dup2(fds[1], 2);
       close(fds[0]);
       if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+      if (unprivileged && geteuid() == 0 &&
+          (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+        _exit(125);
+      }
       std::vector<char*> argv{const_cast<char*>(KORVEX_STATD_BIN)};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);

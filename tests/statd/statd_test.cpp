@@ -343,11 +343,21 @@ TEST(StatdBinary, MistypedAddressesAndFilesEndItWithAMessageNamingTheProblemAndN
   fs::create_directories(dir / "run");
   std::ofstream(dir / "not-a-database.db") << "plain text, not SQLite\n";
   std::ofstream(dir / "a-file") << "x\n";
+  // Write permission taken away (the binary runs as nobody when the test runs as root).
+  fs::create_directories(dir / "read-only-folder");
+  fs::permissions(dir / "read-only-folder", fs::perms::owner_read | fs::perms::owner_exec |
+                                                fs::perms::group_read | fs::perms::group_exec |
+                                                fs::perms::others_read | fs::perms::others_exec);
+  { auto store = openReportStore((dir / "read-only.db").string()); }
+  fs::permissions(dir / "read-only.db",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
   const std::string d = dir.string();
   struct Case {
     std::vector<std::string> args;
     int status;
     std::vector<std::string> says;
+    bool unprivileged = false;
   };
   const std::vector<Case> cases = {
       {{"--db", "postgresql:/korvex:s3cret-pw@127.0.0.1:1/korvex"},
@@ -367,6 +377,11 @@ TEST(StatdBinary, MistypedAddressesAndFilesEndItWithAMessageNamingTheProblemAndN
       {{"--db", d + "/a-file/stat.db"}, 1, {d + "/a-file", "Not a directory"}},
       {{"--dashboard-token-file", d + "/no-such.token"}, 2, {d + "/no-such.token", "No such file"}},
       {{"--dashboard-token-file", d}, 2, {"dashboard token file " + d + ": it is a folder"}},
+      {{"--db", d + "/read-only-folder/stat.db"},
+       1,
+       {d + "/read-only-folder/stat.db", "Permission denied"},
+       true},
+      {{"--db", d + "/read-only.db"}, 1, {d + "/read-only.db", "read-only"}, true},
   };
   for (const Case& k : cases) {
     std::vector<std::string> args{"--port", "0"};
@@ -374,7 +389,7 @@ TEST(StatdBinary, MistypedAddressesAndFilesEndItWithAMessageNamingTheProblemAndN
     if (std::find(k.args.begin(), k.args.end(), "--db") == k.args.end()) {
       args.insert(args.end(), {"--db", d + "/unused.db"});
     }
-    StatdProcess statd(args, d + "/run");
+    StatdProcess statd(args, d + "/run", k.unprivileged);
     ASSERT_GT(statd.pid, 0);
     const std::string said = statd.readAll();
     const auto status = statd.waitExit();

@@ -1,11 +1,16 @@
 #include "sqlite_store.h"
 
 #include <sqlite3.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -86,6 +91,23 @@ SessionRow sessionRow(sqlite3_stmt* s, int first = 0) {
                     .version = columnText(s, first + 9)};
 }
 
+// Why the file could not be opened, as the system says it. SQLite's own last system error is that
+// of its last try, which for a new file in a folder without write permission is the read-only
+// retry's "No such file or directory": the folder is asked first.
+std::string cannotOpenCause(const std::string& path, sqlite3* db) {
+#ifndef _WIN32
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty()) folder = ".";
+    if (access(folder.c_str(), W_OK) != 0)
+      return std::strerror(errno) + std::string(" in the folder ") + folder;
+  }
+#endif
+  const int os = db != nullptr ? sqlite3_system_errno(db) : 0;
+  return os != 0 ? std::string(std::strerror(os)) : std::string();
+}
+
 }  // namespace
 
 SqliteStore::SqliteStore(const std::string& path) : path_(path) {
@@ -93,8 +115,7 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
                       nullptr) != SQLITE_OK) {
     std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
     // "unable to open database file" says nothing of the cause; the system's error does.
-    if (const int os = db_ != nullptr ? sqlite3_system_errno(db_) : 0; os != 0)
-      why += " (" + std::string(std::strerror(os)) + ")";
+    if (const std::string cause = cannotOpenCause(path, db_); !cause.empty()) why += " (" + cause + ")";
     sqlite3_close(db_);
     db_ = nullptr;
     throw std::runtime_error("cannot open database " + path + ": " + why);

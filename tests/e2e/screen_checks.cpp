@@ -43,8 +43,27 @@ std::vector<Sample> samplesOf(const scene::Runtime& twin, const Image& image, Pi
   std::vector<Sample> out;
   // Every second client pixel's worth: as many samples on a large window as at the base size.
   const int step = std::max(2, static_cast<int>(std::lround(2 * place.scale)));
-  for (int y = 0; y < image.height; y += step) {
-    for (int x = 0; x < image.width; x += step) {
+  // Only pixels within the object's projected corners can reach it: the hit test, which places
+  // every object of the scene anew, runs there alone (the same grid of samples, a fraction of the
+  // work: the window's checks spent most of their time testing pixels far from the object).
+  float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+  for (const float lx : {-o.width / 2, o.width / 2}) {
+    for (const float ly : {-o.height / 2, o.height / 2}) {
+      const scene::Vec2 p = twin.windowPointOf(object, lx, ly);
+      left = std::min(left, p.x), right = std::max(right, p.x);
+      top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    }
+  }
+  const auto firstOnGrid = [step](float pixel) {
+    const int from = std::max(0, static_cast<int>(std::floor(pixel)) - 2);
+    return (from + step - 1) / step * step;
+  };
+  const int x0 = firstOnGrid(left * place.scale + static_cast<float>(place.x0));
+  const int y0 = firstOnGrid(top * place.scale + static_cast<float>(place.y0));
+  const int x1 = std::min(image.width, static_cast<int>(std::ceil(right * place.scale + static_cast<float>(place.x0))) + 2);
+  const int y1 = std::min(image.height, static_cast<int>(std::ceil(bottom * place.scale + static_cast<float>(place.y0))) + 2);
+  for (int y = y0; y < y1; y += step) {
+    for (int x = x0; x < x1; x += step) {
       const float cx = (static_cast<float>(x - place.x0) + 0.5f) / place.scale;
       const float cy = (static_cast<float>(y - place.y0) + 0.5f) / place.scale;
       const auto hit = scene::hitTest(twin.scene, twin.camera, cx, cy);

@@ -32,8 +32,15 @@ cp -r /usr/include/nlohmann "$stage/include/"
 cp -r /usr/share/cmake/nlohmann_json "$stage/share/cmake/"
 
 # --- the programs -------------------------------------------------------------------------------
-cmake -S "$root" -B "$build/cmake" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
-  -DKORVEX_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_WERROR=ON \
+# Ninja where installed (for a folder not configured with make before); line tables only: the zip's
+# programs are stripped, and the build's own copies keep what a backtrace needs.
+generator=()
+if command -v ninja > /dev/null && ! grep -qs '^CMAKE_GENERATOR:INTERNAL=Unix Makefiles$' "$build/cmake/CMakeCache.txt"; then
+  generator=(-G Ninja)
+fi
+cmake -S "$root" -B "$build/cmake" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" \
+  -DKORVEX_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+  -DKORVEX_WERROR=ON \
   -DKORVEX_BUILD_TESTS=OFF -DKORVEX_BUILD_BENCH=OFF \
   -Dnlohmann_json_DIR="$stage/share/cmake/nlohmann_json" >&2
 nice -n 10 cmake --build "$build/cmake" -j "$(nproc)" --target korvex korvex-replay korvex-statd \

@@ -156,6 +156,37 @@ class KorvexWindow : public ::testing::Test {
     return image;
   }
 
+  // A screenshot once the picture holds still: the twin's clock ends the start's animations after
+  // the settle, but a program that starts beside others on a busy machine draws them later. Two
+  // shots 300 ms apart that differ in no more pixels than the drifting mascot covers twice over,
+  // or the last one after 15 s.
+  Image stillScreenshot(const std::string& name) {
+    const scene::SceneObject& bot = twin_.scene.at("imgBot");
+    const scene::Vec2 a = twin_.windowPointOf("imgBot", -bot.width / 2, -bot.height / 2);
+    const scene::Vec2 b = twin_.windowPointOf("imgBot", bot.width / 2, bot.height / 2);
+    const double mascot = std::abs((b.x - a.x) * (b.y - a.y)) * scale() * scale();
+    const auto changed = [](const Image& x, const Image& y) {
+      std::size_t n = 0;
+      for (std::size_t i = 0; i + 2 < x.rgb.size() && i + 2 < y.rgb.size(); i += 3) {
+        for (std::size_t c = 0; c < 3; ++c) {
+          if (std::abs(static_cast<int>(x.rgb[i + c]) - static_cast<int>(y.rgb[i + c])) > 8) {
+            ++n;
+            break;
+          }
+        }
+      }
+      return n;
+    };
+    Image last = screenshot(name);
+    for (const auto deadline = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < deadline;) {
+      std::this_thread::sleep_for(300ms);
+      Image next = screenshot(name);
+      if (static_cast<double>(changed(last, next)) <= 2 * mascot) return next;
+      last = std::move(next);
+    }
+    return last;
+  }
+
   // The screenshot pixel at a client-area point.
   Rgb pixel(const Image& image, scene::Vec2 client) const {
     return image.at(place().x0 + static_cast<int>(client.x * scale()),
@@ -243,7 +274,7 @@ TEST_F(KorvexWindow, SpinsTabNumberCellsStatusBandAndBetsPaper) {
   ASSERT_TRUE(program_->running()) << log();
 
   // 1. At start: the dashboard, an empty black status band, the background around the tabs.
-  const Image start = screenshot("1-start");
+  const Image start = stillScreenshot("1-start");
   EXPECT_TRUE(near(pixel(start, {3, 140}), kBackground, 6)) << "background at the left edge";
   EXPECT_TRUE(near(pixelOf(start, "plnStat", 0, 0), {0, 0, 0}, 10)) << "the black status band";
   const auto dashboard = samplesOf(start, "tableAtoms");
@@ -388,7 +419,7 @@ TEST_F(KorvexWindow, ADenseScreenDoublesTheWindowAndItsPicture) {
   ASSERT_EQ(window_.width, 1200) << log();
   ASSERT_EQ(window_.height, 800) << log();
   ASSERT_TRUE(program_->running()) << log();
-  const Image start = screenshot("dense-start");
+  const Image start = stillScreenshot("dense-start");
   EXPECT_GT(agreement(samplesOf(start, "tableAtoms"), 40), 0.85);
   expectButtonShows(start, "btnRight");
   click("btnSpins");
@@ -400,7 +431,7 @@ TEST_F(KorvexWindow, ADenseScreenDoublesTheWindowAndItsPicture) {
 // Where the platform cannot show part of a frame, the whole frame is swapped: the same picture.
 TEST_F(KorvexWindow, WholeFrameSwapsShowTheSamePicture) {
   startProgram({{"KORVEX_SWAP_WHOLE", "1"}});
-  const Image start = screenshot("swap-whole-start");
+  const Image start = stillScreenshot("swap-whole-start");
   EXPECT_TRUE(near(pixel(start, {3, 140}), kBackground, 6));
   EXPECT_TRUE(near(pixelOf(start, "plnStat", 0, 0), {0, 0, 0}, 10));
   EXPECT_GT(agreement(samplesOf(start, "tableAtoms"), 40), 0.85);
@@ -526,7 +557,7 @@ TEST_P(KorvexWindowScale, TheWindowItsPictureAndItsClicksFollowTheDesktopsScale)
     EXPECT_EQ(log().find("window scale"), std::string::npos) << log();
   }
 
-  const Image start = screenshot("start");
+  const Image start = stillScreenshot("start");
   EXPECT_GT(agreement(samplesOf(start, "tableAtoms"), 40), 0.85)
       << "the dashboard where the twin projects it";
   expectButtonShows(start, "btnRight");

@@ -41,7 +41,8 @@ export async function startStatd(binary, args = []) {
     child.stderr.setEncoding('utf8');
     child.stderr.on('data', (chunk) => {
       log += chunk;
-      const m = /listening on (http:\/\/[^\s,]+)/.exec(log);
+      // The whole address: a chunk may end inside the line.
+      const m = /listening on (http:\/\/[^\s,]+),/.exec(log);
       if (m) {
         clearTimeout(timer);
         resolve(m[1]);

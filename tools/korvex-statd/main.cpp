@@ -85,8 +85,10 @@ std::string logStart() {
   return korvex::statd::utcText(std::chrono::system_clock::now(), korvex::statd::UtcPrecision::Seconds) +
          " korvex-statd: ";
 }
-std::ostream& log() {
-  return std::cerr << logStart();
+// One log line in one write: a reader of the log (a script waiting for the port) never sees half of
+// it, and the server's threads log too.
+void log(const std::string& text) {
+  std::cerr << logStart() + text + "\n" << std::flush;
 }
 
 }  // namespace
@@ -157,7 +159,7 @@ int main(int argc, char** argv) {
       korvex::statd::http::Server probe;
       probe.bind(options.bind, options.port);
     } catch (const std::exception& e) {
-      log() << e.what() << "\n";
+      log(e.what());
       return 1;
     }
   }
@@ -168,8 +170,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-      log() << "cannot create the folder " << korvex::platform::textOfPath(folder) << ": " << ec.message()
-            << "\n";
+      log("cannot create the folder " + korvex::platform::textOfPath(folder) + ": " + ec.message());
       return 1;
     }
   }
@@ -181,9 +182,9 @@ int main(int argc, char** argv) {
     const int port = server.bind();
     // A request that came before run() began is repeated as a stop() until run() has returned.
     stopRequests.watch([&server] { server.stop(); });
-    log() << "listening on http://" << options.bind << ":" << port << ", database "
-          << server.store().description() << "\n";
-    log() << korvex::statd::dashboardStartLine(server.dashboard(), options.bind, port) << "\n";
+    log("listening on http://" + options.bind + ":" + std::to_string(port) + ", database " +
+        server.store().description());
+    log(korvex::statd::dashboardStartLine(server.dashboard(), options.bind, port));
     try {
       server.run();
     } catch (...) {
@@ -192,9 +193,9 @@ int main(int argc, char** argv) {
     }
     // Ended by a request or by a failure of the listening socket: end the watch either way.
     stopRequests.unwatch();
-    log() << "stopped with " << server.store().count() << " reports stored\n";
+    log("stopped with " + std::to_string(server.store().count()) + " reports stored");
   } catch (const std::exception& e) {
-    log() << e.what() << "\n";
+    log(e.what());
     return 1;
   }
   return 0;

@@ -103,6 +103,8 @@ std::string cannotOpenCause(const std::string& path, sqlite3* db) {
     if (access(folder.c_str(), W_OK) != 0)
       return std::strerror(errno) + std::string(" in the folder ") + folder;
   }
+#else
+  (void)path;  // Windows: SQLite's own last error names the cause
 #endif
   const int os = db != nullptr ? sqlite3_system_errno(db) : 0;
   return os != 0 ? std::string(std::strerror(os)) : std::string();

@@ -97,47 +97,42 @@ bool StatServer::admitsRead(const http::Request& req, http::Response& res, bool 
 
 void StatServer::dashboardRoutes() {
   http::Server& s = *http_;
-  // False when the request was refused (the answer is made).
-  auto admitted = [this](const http::Request& req, http::Response& res, bool api) {
-    return admitsRead(req, res, api);
-  };
 
-  const auto page = [this, admitted](const http::Request& req, http::Response& res) {
+  const auto page = [this](const http::Request& req, http::Response& res) {
     // Opened with its token: the browser keeps it as a cookie, and the address loses it.
     if (const std::string* query = req.queryValue("token");
         query != nullptr && dashboard_.mode == DashboardMode::Token) {
       secure(res);
       // A query string reads '+' as a space, but a token holds no spaces: a space here is a '+' of
       // a base64 token pasted as it is, which must open the dashboard as its encoded form does.
-      std::string given = *query;
-      std::replace(given.begin(), given.end(), ' ', '+');
-      const std::string* token = &given;
-      if (!sameSecret(*token, dashboard_.token)) {
+      std::string token = *query;
+      std::replace(token.begin(), token.end(), ' ', '+');
+      if (!sameSecret(token, dashboard_.token)) {
         res.setHeader("WWW-Authenticate", "Bearer realm=\"korvex-statd dashboard\"");
         return text(res, 401, "That is not the dashboard's token.");
       }
       res.status = 303;
       res.setHeader("Location", req.path);
       res.setHeader("Set-Cookie",
-                    std::string(kDashboardCookie) + "=" + *token + "; Path=/; HttpOnly; SameSite=Strict");
+                    std::string(kDashboardCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
       res.setHeader("Cache-Control", "no-store");
       return text(res, 303, "See " + req.path);
     }
-    if (!admitted(req, res, false)) return;
+    if (!admitsRead(req, res, false)) return;
     serveAsset(res, "index.html");
   };
   s.route("GET", "/", page);
   s.route("GET", "/dashboard", page);
 
-  s.routePrefix("GET", "/assets/", [admitted](const http::Request& req, http::Response& res) {
-    if (!admitted(req, res, false)) return;
+  s.routePrefix("GET", "/assets/", [this](const http::Request& req, http::Response& res) {
+    if (!admitsRead(req, res, false)) return;
     const std::string name = req.path.substr(std::string_view("/assets/").size());
     if (name == "index.html") return text(res, 404, "not found");
     serveAsset(res, name);
   });
 
-  s.route("GET", "/api/sessions", [this, admitted](const http::Request& req, http::Response& res) {
-    if (!admitted(req, res, true)) return;
+  s.route("GET", "/api/sessions", [this](const http::Request& req, http::Response& res) {
+    if (!admitsRead(req, res, true)) return;
     std::int64_t number = 1;
     if (const std::string* p = req.queryValue("page")) {
       const auto n = pageNumber(*p);
@@ -155,8 +150,8 @@ void StatServer::dashboardRoutes() {
       json(res, 200, std::move(body));
   });
 
-  s.routePrefix("GET", "/api/sessions/", [this, admitted](const http::Request& req, http::Response& res) {
-    if (!admitted(req, res, true)) return;
+  s.routePrefix("GET", "/api/sessions/", [this](const http::Request& req, http::Response& res) {
+    if (!admitsRead(req, res, true)) return;
     // The library has percent-decoded the path: the rest is the id as stored.
     const std::string id = req.path.substr(std::string_view("/api/sessions/").size());
     std::optional<std::string> body;
@@ -165,8 +160,8 @@ void StatServer::dashboardRoutes() {
     json(res, 200, std::move(*body));
   });
 
-  s.route("GET", "/api/wheel", [this, admitted](const http::Request& req, http::Response& res) {
-    if (!admitted(req, res, true)) return;
+  s.route("GET", "/api/wheel", [this](const http::Request& req, http::Response& res) {
+    if (!admitsRead(req, res, true)) return;
     std::string body;
     if (storeCall(res, [&] { body = dashboard::wheelJson(*store_); })) json(res, 200, std::move(body));
   });

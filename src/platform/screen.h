@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/rgb_image.h"
@@ -24,6 +25,12 @@ struct ScreenRect {
   bool operator==(const ScreenRect&) const = default;
 };
 
+struct ScreenPoint {
+  int x = 0;
+  int y = 0;
+  bool operator==(const ScreenPoint&) const = default;
+};
+
 class ScreenPort {
  public:
   virtual ~ScreenPort() = default;
@@ -33,6 +40,14 @@ class ScreenPort {
   // is not wholly on the screen, the server refused the copy, or the copy came back all black
   // (a compositor that hides other windows' pixels).
   virtual bool capture(ScreenRect rect, RgbImage& out, std::string& whyNot) = 0;
+
+  // Where the pointer is now, whoever moved it (the player, or Korvex's own clicks); nullopt when
+  // it cannot be told (the pointer on another X screen, the call refused).
+  virtual std::optional<ScreenPoint> pointer() = 0;
+
+  // The rectangle every monitor lies in (the primary's top-left corner at the origin; others may
+  // lie at negative positions on Windows); an empty rectangle when it cannot be told.
+  virtual ScreenRect desktop() = 0;
 };
 
 // The real port of the platform the program was built for; nullptr when the screen cannot be read

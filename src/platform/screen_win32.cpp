@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -49,9 +50,19 @@ struct CopyObjects {
 
 class Win32Screen final : public ScreenPort {
  public:
+  std::optional<ScreenPoint> pointer() override {
+    POINT p{};
+    if (!GetCursorPos(&p)) return std::nullopt;
+    return ScreenPoint{static_cast<int>(p.x), static_cast<int>(p.y)};
+  }
+
+  ScreenRect desktop() override {
+    return {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+            GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  }
+
   bool capture(ScreenRect rect, RgbImage& out, std::string& whyNot) override {
-    const ScreenRect bounds{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
-                            GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    const ScreenRect bounds = desktop();
     if (std::string outside = screen_refusals::outsideBounds(rect, bounds); !outside.empty()) {
       whyNot = std::move(outside);
       return false;

@@ -105,6 +105,29 @@ class X11Screen final : public ScreenPort {
     return true;
   }
 
+  std::optional<ScreenPoint> pointer() override {
+    X11ErrorTrap trap(display_);
+    Window rootReturn = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned mask = 0;
+    // False: the pointer is on another screen of the display, where these pixels do not reach.
+    if (!XQueryPointer(display_, root_, &rootReturn, &child, &rootX, &rootY, &winX, &winY, &mask)) {
+      return std::nullopt;
+    }
+    if (!trap.error().empty()) return std::nullopt;
+    return ScreenPoint{rootX, rootY};
+  }
+
+  ScreenRect desktop() override {
+    X11ErrorTrap trap(display_);
+    Window rootReturn = 0;
+    int rootX = 0, rootY = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    // All monitors of an X screen lie in its root window.
+    if (!XGetGeometry(display_, root_, &rootReturn, &rootX, &rootY, &width, &height, &border, &depth)) return {};
+    return {0, 0, static_cast<int>(width), static_cast<int>(height)};
+  }
+
  private:
   Display* display_;
   Window root_;

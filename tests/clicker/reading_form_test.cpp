@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ class TestScreen : public platform::ScreenPort {
     out = box;
     return true;
   }
+  std::optional<platform::ScreenPoint> pointer() override { return pointerAt; }
+  ScreenRect desktop() override { return {0, 0, 1920, 1080}; }
+  std::optional<platform::ScreenPoint> pointerAt;  // nowhere near the box unless a test puts it there
 };
 
 // A client's newest result: the number in white seven-segment digits on its pocket's colour.

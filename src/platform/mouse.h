@@ -11,13 +11,9 @@
 #include <memory>
 #include <string>
 
-namespace korvex::platform {
+#include "platform/screen_point.h"
 
-struct ScreenPoint {
-  int x = 0;
-  int y = 0;
-  bool operator==(const ScreenPoint&) const = default;
-};
+namespace korvex::platform {
 
 class MousePort {
  public:

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/screen_point.h"
+
 #include "platform/rgb_image.h"
 
 namespace korvex::platform {
@@ -25,11 +27,6 @@ struct ScreenRect {
   bool operator==(const ScreenRect&) const = default;
 };
 
-struct ScreenPoint {
-  int x = 0;
-  int y = 0;
-  bool operator==(const ScreenPoint&) const = default;
-};
 
 class ScreenPort {
  public:

@@ -48,6 +48,16 @@ constexpr double kSizeTolerance = 0.10;
 constexpr double kSameSizeTolerance = 0.07;
 // A newly learned picture this close to a kept glyph of its number replaces that glyph.
 constexpr double kSamePicture = 0.985;
+// The shape of one or two digits. Digits are at most about 0.8 of their height wide in the faces
+// clients use, two with their gap at most 1.8; a glow adds the same margin all round. A stroke
+// starts at coverage kStrokeCoverage and goes on until the coverage falls below kStrokeEnd; a column or row "has too many" when it crosses more
+// than two digits can, and a picture with more than kTooManyShare of its columns or rows so is text.
+constexpr double kMaxNumberAspect = 2.2;
+constexpr float kStrokeCoverage = 0.5f;
+constexpr float kStrokeEnd = 0.15f;  // a stroke goes on through thinner antialiased pixels
+constexpr int kMaxStrokesDown = 4;    // an 8's arcs beside its waist
+constexpr int kMaxStrokesAcross = 6;  // 88 through its waists
+constexpr double kTooManyShare = 0.15;
 
 double distance(const Rgb& a, const Rgb& b) {
   const double dr = a[0] - b[0];
@@ -86,17 +96,15 @@ void forEachBorderPixel(const RgbImage& box, F&& f) {
   }
 }
 
-// The colour most of the border has: the fullest bucket of the border's colours quantized to 16
-// levels a channel, refined to the mean of the border pixels near it (so noise that splits the
-// colour over two buckets does not move it). nullopt when that colour is not most of the border.
-std::optional<Rgb> backgroundColour(const RgbImage& box) {
-  if (!usable(box)) return std::nullopt;
+// The colour of a set of pixels that most of them share: the fullest bucket of their colours
+// quantized to 16 levels a channel, refined to the mean of the pixels near it (so noise that splits
+// the colour over two buckets does not move it); `near` the number of pixels near that colour.
+template <typename ForEach>
+Rgb dominantColour(const RgbImage& box, ForEach&& forEach, int& near) {
   std::unordered_map<int, int> buckets;
-  int total = 0;
-  forEachBorderPixel(box, [&](int x, int y) {
+  forEach([&](int x, int y) {
     const std::size_t i = box.offset(x, y);
     ++buckets[(box.rgb[i] >> 4) << 8 | (box.rgb[i + 1] >> 4) << 4 | (box.rgb[i + 2] >> 4)];
-    ++total;
   });
   int mode = 0;
   int modeCount = -1;
@@ -110,7 +118,7 @@ std::optional<Rgb> backgroundColour(const RgbImage& box) {
   auto meanNear = [&](const Rgb& c, int& count) {
     Rgb sum{0, 0, 0};
     count = 0;
-    forEachBorderPixel(box, [&](int x, int y) {
+    forEach([&](int x, int y) {
       const Rgb p = pixel(box, x, y);
       if (distance(p, c) > kBackgroundSpread) return;
       for (int k = 0; k < 3; ++k) sum[k] += p[k];
@@ -119,11 +127,83 @@ std::optional<Rgb> backgroundColour(const RgbImage& box) {
     if (count == 0) return c;
     return Rgb{sum[0] / count, sum[1] / count, sum[2] / count};
   };
+  Rgb colour = meanNear(centre, near);
+  return meanNear(colour, near);
+}
+
+// The colour most of the border has; nullopt when that colour is not most of the border.
+std::optional<Rgb> backgroundColour(const RgbImage& box) {
+  if (!usable(box)) return std::nullopt;
+  int total = 0;
+  forEachBorderPixel(box, [&](int, int) { ++total; });
   int near = 0;
-  Rgb bg = meanNear(centre, near);
-  bg = meanNear(bg, near);
+  const Rgb bg = dominantColour(box, [&](auto&& f) { forEachBorderPixel(box, f); }, near);
   if (near <= kClearBackgroundShare * total) return std::nullopt;
   return bg;
+}
+
+// A box's background, row by row: one colour for a flat box, the colour of each row's side bands
+// for a box filled with a vertical gradient. `colour` is the one its class is taken from.
+struct Background {
+  std::vector<Rgb> rows;
+  Rgb colour{};
+};
+
+// Side bands this share of the box's width wide (at least kMinBand pixels) on either side of each
+// row give that row's colour in a gradient; the digits stand between them.
+constexpr int kBandShare = 8;
+constexpr int kMinBand = 3;
+// A gradient's row colours change by at most this much from one row to the next (a 60-pixel box
+// going from white to black changes by 7 a row), and the middle half of the rows' band pixels
+// lie this close to their row's colour, or the box shows no gradient.
+constexpr double kGradientStep = 24;
+constexpr double kGradientShare = 0.7;
+
+std::optional<Background> gradientBackground(const RgbImage& box) {
+  const int band = std::max(kMinBand, box.width / kBandShare);
+  if (2 * band >= box.width) return std::nullopt;
+  Background bg;
+  bg.rows.resize(static_cast<std::size_t>(box.height));
+  int middleNear = 0;
+  int middleTotal = 0;
+  for (int y = 0; y < box.height; ++y) {
+    auto bands = [&](auto&& f) {
+      for (int x = 0; x < band; ++x) {
+        f(x, y);
+        f(box.width - 1 - x, y);
+      }
+    };
+    int near = 0;
+    bg.rows[static_cast<std::size_t>(y)] = dominantColour(box, bands, near);
+    if (y >= box.height / 4 && y < box.height - box.height / 4) {
+      middleNear += near;
+      middleTotal += 2 * band;
+    }
+  }
+  if (middleTotal == 0 || middleNear < kGradientShare * middleTotal) return std::nullopt;
+  for (int y = box.height / 4 + 1; y < box.height - box.height / 4; ++y) {
+    if (distance(bg.rows[static_cast<std::size_t>(y)], bg.rows[static_cast<std::size_t>(y - 1)]) > kGradientStep) {
+      return std::nullopt;
+    }
+  }
+  bg.colour = bg.rows[static_cast<std::size_t>(box.height / 2)];
+  return bg;
+}
+
+// The box's background: a vertical gradient's rows when its sides change from top to bottom (a
+// gradient can leave most of the border near one of its ends, so it is looked for first), otherwise
+// its border's one colour; nullopt when it has neither (an animation, a picture).
+std::optional<Background> backgroundOfBox(const RgbImage& box) {
+  if (!usable(box)) return std::nullopt;
+  if (auto gradient = gradientBackground(box)) {
+    const bool changes = std::any_of(gradient->rows.begin(), gradient->rows.end(),
+                                     [&](const Rgb& row) { return distance(row, gradient->colour) > kNoiseFloor; });
+    if (changes) return gradient;
+  }
+  if (const auto flat = backgroundColour(box)) {
+    return Background{std::vector<Rgb>(static_cast<std::size_t>(box.height), *flat), *flat};
+  }
+  return std::nullopt;
 }
 
 // Red, black or green by hue and brightness; greys, whites and other hues are Other.
@@ -147,34 +227,60 @@ struct InkField {
   int inkPixels = 0;
 };
 
-InkField inkField(const RgbImage& box, const Rgb& bg) {
+InkField inkField(const RgbImage& box, const Background& bg) {
   InkField f;
   const int w = box.width;
   const int h = box.height;
+  const auto at = [w](int x, int y) {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+  };
   std::vector<double> d(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  std::vector<double> strong;
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const double v = distance(pixel(box, x, y), bg);
-      d[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = v;
-      if (v > kInkDistance) strong.push_back(v);
+    for (int x = 0; x < w; ++x) d[at(x, y)] = distance(pixel(box, x, y), bg.rows[static_cast<std::size_t>(y)]);
+  }
+  // What touches the box's edge is not the result's ink: the page around a box with rounded
+  // corners, the divider of a history strip's cell, a neighbour cell reaching in. The digits stand
+  // inside the box the player marked. Such pixels, and those joined to them, are background.
+  std::vector<std::uint8_t> outside(d.size(), 0);
+  std::vector<std::pair<int, int>> stack;
+  auto reach = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return;
+    const std::size_t i = at(x, y);
+    if (outside[i] || d[i] <= kInkDistance) return;
+    outside[i] = 1;
+    stack.emplace_back(x, y);
+  };
+  forEachBorderPixel(box, reach);
+  while (!stack.empty()) {
+    const auto [x, y] = stack.back();
+    stack.pop_back();
+    reach(x + 1, y);
+    reach(x - 1, y);
+    reach(x, y + 1);
+    reach(x, y - 1);
+  }
+  std::vector<double> strong;
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    if (outside[i]) {
+      d[i] = 0;
+    } else if (d[i] > kInkDistance) {
+      strong.push_back(d[i]);
     }
   }
   f.inkPixels = static_cast<int>(strong.size());
   if (f.inkPixels < kMinInkPixels) return f;
   // Full coverage is the ink's own contrast: the distance most of the ink pixels reach (a high
   // percentile, so a few outlying pixels do not set it), whatever colour the ink is.
-  const auto at = strong.begin() + static_cast<std::ptrdiff_t>(strong.size() * 8 / 10);
-  std::nth_element(strong.begin(), at, strong.end());
-  const double full = std::max(*at, kInkDistance + 1);
+  const auto high = strong.begin() + static_cast<std::ptrdiff_t>(strong.size() * 8 / 10);
+  std::nth_element(strong.begin(), high, strong.end());
+  const double full = std::max(*high, kInkDistance + 1);
   const double edge = std::max(kInkDistance, 0.25 * full);
   f.coverage.resize(d.size());
   f.x0 = w;
   f.y0 = h;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const std::size_t i =
-          static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+      const std::size_t i = at(x, y);
       f.coverage[i] = static_cast<float>(std::clamp((d[i] - kNoiseFloor) / (full - kNoiseFloor), 0.0, 1.0));
       if (d[i] > edge) {
         f.x0 = std::min(f.x0, x);
@@ -341,11 +447,13 @@ Ink quantized(Ink ink) {
 }
 
 // --- The byte form ---------------------------------------------------------------------------
-// "KVXGLYPH", version (u16), glyph count (u16); each glyph: number (u8), background (u8), width
-// (u16), height (u16), width × height coverage bytes (0..255 for 0..1), row by row; then the FNV-1a
-// hash (u32) of every byte before it. Integers little-endian.
+// "KVXGLYPH", version (u16), glyph count (u16); each glyph: number (u8; 255 for a picture of no
+// result), background (u8), width (u16), height (u16), width × height coverage bytes (0..255 for
+// 0..1), row by row; then the FNV-1a hash (u32) of every byte before it. Integers little-endian.
+// Version 1 files (before pictures of no result were kept) are read too.
 constexpr std::string_view kMagic = "KVXGLYPH";
-constexpr std::uint16_t kVersion = 1;
+constexpr std::uint16_t kVersion = 2;
+constexpr unsigned kNotAResultByte = 255;
 constexpr int kMaxGlyphWidth = 400;
 constexpr int kMaxGlyphHeight = 200;
 
@@ -417,22 +525,22 @@ std::string_view colourName(BoxColour c) {
 }
 
 BoxColour backgroundOf(const RgbImage& box) {
-  const auto bg = backgroundColour(box);
-  return bg ? classify(*bg) : BoxColour::Other;
+  const auto bg = backgroundOfBox(box);
+  return bg ? classify(bg->colour) : BoxColour::Other;
 }
 
 bool isBlank(const RgbImage& box) {
-  const auto bg = backgroundColour(box);
+  const auto bg = backgroundOfBox(box);
   return bg && inkField(box, *bg).inkPixels < kMinInkPixels;
 }
 
 std::optional<Ink> inkOf(const RgbImage& box) {
-  const auto bg = backgroundColour(box);
+  const auto bg = backgroundOfBox(box);
   if (!bg) return std::nullopt;
   const InkField f = inkField(box, *bg);
   if (f.inkPixels < kMinInkPixels || f.x1 < f.x0) return std::nullopt;
   Ink ink;
-  ink.background = classify(*bg);
+  ink.background = classify(bg->colour);
   ink.width = f.x1 - f.x0 + 1;
   ink.height = f.y1 - f.y0 + 1;
   ink.coverage.reserve(static_cast<std::size_t>(ink.width) * static_cast<std::size_t>(ink.height));
@@ -443,14 +551,48 @@ std::optional<Ink> inkOf(const RgbImage& box) {
   return ink;
 }
 
+bool couldBeNumber(const Ink& ink) {
+  if (ink.width > kMaxNumberAspect * ink.height) return false;
+  // Strokes crossed along `count` lines of `length` pixels; the share of lines with more than `most`.
+  auto tooMany = [&](int lines, int length, int most, auto&& at) {
+    int over = 0;
+    for (int line = 0; line < lines; ++line) {
+      int strokes = 0;
+      bool inStroke = false;
+      for (int k = 0; k < length; ++k) {
+        const float c = at(line, k);
+        if (!inStroke && c >= kStrokeCoverage) ++strokes;
+        inStroke = inStroke ? c >= kStrokeEnd : c >= kStrokeCoverage;
+      }
+      if (strokes > most) ++over;
+    }
+    return over > kTooManyShare * lines;
+  };
+  const auto cover = [&](int x, int y) {
+    return ink.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(ink.width) + static_cast<std::size_t>(x)];
+  };
+  if (tooMany(ink.width, ink.height, kMaxStrokesDown, [&](int x, int y) { return cover(x, y); })) return false;
+  return !tooMany(ink.height, ink.width, kMaxStrokesAcross, [&](int y, int x) { return cover(x, y); });
+}
+
 bool GlyphBook::learn(int n, const RgbImage& box) {
   if (n < 0 || n > kMaxNumber) return false;
   auto ink = inkOf(box);
   // A picture on another colour than n's pocket is not n's result (the wrong number was named),
   // and could never be read as n.
-  if (!ink || ink->background != colourOfNumber(n)) return false;
-  if (ink->width > kMaxGlyphWidth || ink->height > kMaxGlyphHeight) return false;
-  Glyph glyph{n, quantized(std::move(*ink))};
+  if (!ink || ink->background != colourOfNumber(n) || !couldBeNumber(*ink)) return false;
+  return keep(n, std::move(*ink), kGlyphsPerNumber);
+}
+
+bool GlyphBook::learnNotAResult(const RgbImage& box) {
+  auto ink = inkOf(box);
+  if (!ink) return false;
+  return keep(kNotAResult, std::move(*ink), kNotAResultGlyphs);
+}
+
+bool GlyphBook::keep(int n, Ink ink, std::size_t most) {
+  if (ink.width > kMaxGlyphWidth || ink.height > kMaxGlyphHeight) return false;
+  Glyph glyph{n, quantized(std::move(ink))};
   // The same picture again refreshes its glyph rather than taking another place.
   std::map<int, Scaled> resampled;
   for (auto it = glyphs_.begin(); it != glyphs_.end(); ++it) {
@@ -463,7 +605,7 @@ bool GlyphBook::learn(int n, const RgbImage& box) {
   }
   const auto kept =
       std::count_if(glyphs_.begin(), glyphs_.end(), [n](const Glyph& g) { return g.number == n; });
-  if (static_cast<std::size_t>(kept) >= kGlyphsPerNumber) {
+  if (static_cast<std::size_t>(kept) >= most) {
     glyphs_.erase(
         std::find_if(glyphs_.begin(), glyphs_.end(), [n](const Glyph& g) { return g.number == n; }));
   }
@@ -481,8 +623,7 @@ Reading GlyphBook::read(const RgbImage& box, const ReadRule& rule) const {
     r.why = "the box is not a picture of 8x8 to 400x200 pixels";
     return r;
   }
-  const auto bg = backgroundColour(box);
-  if (!bg) {
+  if (!backgroundOfBox(box)) {
     r.why = "no clear background colour";
     return r;
   }
@@ -494,10 +635,18 @@ Reading GlyphBook::read(const RgbImage& box, const ReadRule& rule) const {
   std::array<double, kMaxNumber + 1> best;
   best.fill(-2);
   std::map<int, Scaled> resampled;
+  double bestNotAResult = -2;
   for (const Glyph& g : glyphs_) {
     if (const auto s = score(g.ink, *ink, resampled)) {
-      best[static_cast<std::size_t>(g.number)] = std::max(best[static_cast<std::size_t>(g.number)], *s);
+      double& kept = g.number == kNotAResult ? bestNotAResult : best[static_cast<std::size_t>(g.number)];
+      kept = std::max(kept, *s);
     }
+  }
+  // A picture the player said is no result is never read as a number, however close one comes.
+  if (bestNotAResult >= rule.threshold) {
+    r.notAResult = true;
+    r.why = "the player said this picture is no result";
+    return r;
   }
   for (int n = 0; n <= kMaxNumber; ++n) {
     const double s = best[static_cast<std::size_t>(n)];
@@ -511,7 +660,7 @@ Reading GlyphBook::read(const RgbImage& box, const ReadRule& rule) const {
     }
   }
   if (r.bestNumber < 0) {
-    r.why = "no glyph learned of this picture's size";
+    r.why = knowsAnyNumber() ? "no glyph learned of this picture's size" : "no glyph learned yet";
   } else if (r.best < rule.threshold) {
     r.why = "no glyph learned for this picture (best " + std::to_string(r.bestNumber) + " at " +
             fixed2(r.best) + ", below " + fixed2(rule.threshold) + ")";
@@ -532,6 +681,10 @@ bool GlyphBook::knows(int n) const {
   return std::any_of(glyphs_.begin(), glyphs_.end(), [n](const Glyph& g) { return g.number == n; });
 }
 
+bool GlyphBook::knowsAnyNumber() const {
+  return std::any_of(glyphs_.begin(), glyphs_.end(), [](const Glyph& g) { return g.number != kNotAResult; });
+}
+
 std::size_t GlyphBook::glyphCount() const {
   return glyphs_.size();
 }
@@ -541,7 +694,7 @@ std::string GlyphBook::serialize() const {
   put16(out, kVersion);
   put16(out, static_cast<unsigned>(glyphs_.size()));
   for (const Glyph& g : glyphs_) {
-    out.push_back(static_cast<char>(g.number));
+    out.push_back(static_cast<char>(g.number == kNotAResult ? kNotAResultByte : static_cast<unsigned>(g.number)));
     out.push_back(static_cast<char>(g.ink.background));
     put16(out, static_cast<unsigned>(g.ink.width));
     put16(out, static_cast<unsigned>(g.ink.height));
@@ -565,16 +718,17 @@ std::optional<GlyphBook> GlyphBook::parse(std::string_view bytes, std::string& w
     why = "cut short in its header";
     return std::nullopt;
   }
-  if (version != kVersion) {
+  if (version != 1 && version != kVersion) {
     why = "glyph file version " + std::to_string(version) + ", not " + std::to_string(kVersion);
     return std::nullopt;
   }
-  if (count > (kMaxNumber + 1) * kGlyphsPerNumber) {
+  if (count > (kMaxNumber + 1) * kGlyphsPerNumber + kNotAResultGlyphs) {
     why = "holds " + std::to_string(count) + " glyphs, more than a book keeps";
     return std::nullopt;
   }
   GlyphBook book;
   std::array<std::size_t, kMaxNumber + 1> perNumber{};
+  std::size_t notAResult = 0;
   for (unsigned i = 0; i < count; ++i) {
     const std::string where = "glyph " + std::to_string(i + 1) + ": ";
     unsigned number = 0, background = 0, width = 0, height = 0;
@@ -582,12 +736,13 @@ std::optional<GlyphBook> GlyphBook::parse(std::string_view bytes, std::string& w
       why = where + "cut short";
       return std::nullopt;
     }
-    if (number > kMaxNumber) {
+    const bool noResult = number == kNotAResultByte && version >= 2;
+    if (number > kMaxNumber && !noResult) {
       why = where + "number " + std::to_string(number) + " is not 0..36";
       return std::nullopt;
     }
     if (background > static_cast<unsigned>(BoxColour::Other) ||
-        static_cast<BoxColour>(background) != colourOfNumber(static_cast<int>(number))) {
+        (!noResult && static_cast<BoxColour>(background) != colourOfNumber(static_cast<int>(number)))) {
       why = where + "its background is not the colour of " + std::to_string(number);
       return std::nullopt;
     }
@@ -595,8 +750,9 @@ std::optional<GlyphBook> GlyphBook::parse(std::string_view bytes, std::string& w
       why = where + "size " + std::to_string(width) + "x" + std::to_string(height) + " is out of range";
       return std::nullopt;
     }
-    if (++perNumber[number] > kGlyphsPerNumber) {
-      why = where + "more glyphs of " + std::to_string(number) + " than a book keeps";
+    if (noResult ? ++notAResult > kNotAResultGlyphs : ++perNumber[number] > kGlyphsPerNumber) {
+      why = where + "more glyphs of " + (noResult ? std::string("no result") : std::to_string(number)) +
+            " than a book keeps";
       return std::nullopt;
     }
     const std::size_t area = static_cast<std::size_t>(width) * height;
@@ -604,7 +760,7 @@ std::optional<GlyphBook> GlyphBook::parse(std::string_view bytes, std::string& w
       why = where + "cut short";
       return std::nullopt;
     }
-    Glyph g{static_cast<int>(number),
+    Glyph g{noResult ? kNotAResult : static_cast<int>(number),
             Ink{static_cast<BoxColour>(background), static_cast<int>(width), static_cast<int>(height), {}}};
     g.ink.coverage.reserve(area);
     for (const char c : in.take(area))

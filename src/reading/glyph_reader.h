@@ -38,8 +38,15 @@ struct Ink {
   std::vector<float> coverage;
   bool operator==(const Ink&) const = default;
 };
-// nullopt when the box has no ink (blank) or no clear background.
+// nullopt when the box has no ink (blank) or no clear background. The background is the colour
+// most of the border has, or, in a box filled with a vertical gradient, each row's colour at its
+// sides; what touches the box's edge (the page round a rounded box, a strip's divider) is not ink.
 std::optional<Ink> inkOf(const platform::RgbImage& box);
+
+// Whether ink could be one or two digits: at most kMaxNumberAspect times as wide as it is high, and
+// crossed by no more strokes than two digits have (four down a column beside an 8's waist, six
+// along a row through 88's). A caption ("no more bets", on one line or two) is neither.
+bool couldBeNumber(const Ink& ink);
 
 // The acceptance rule; the defaults come from the measured accuracy of the generated cases
 // (tests/reading/glyph_reader_test.cpp).
@@ -55,6 +62,7 @@ struct Reading {
   int bestNumber = -1;        // -1: no glyph at all
   double runnerUp = 0;        // best score of any other number
   std::string why;            // when declined, a phrase for diagnostics ("no glyph learned for ...")
+  bool notAResult = false;    // the picture matches one the player said shows no result
 };
 
 // The learned glyphs of one casino profile and box size. Several glyphs per number are kept (the
@@ -62,15 +70,22 @@ struct Reading {
 class GlyphBook {
  public:
   static constexpr std::size_t kGlyphsPerNumber = 4;
+  // Pictures the player said are no result (a caption, a logo between spins), the newest few.
+  static constexpr int kNotAResult = -1;
+  static constexpr std::size_t kNotAResultGlyphs = 8;
 
   // Learns the box's picture as number n's glyph; false (nothing learned) when the box is blank,
   // has no clear background, its background is not n's pocket colour (it could never be read as n),
   // or n is not 0..36. The same picture learned again replaces its glyph rather than adding one.
+  // A picture whose ink could not be one or two digits is not learned either.
   bool learn(int n, const platform::RgbImage& box);
+  // Keeps the box's picture as one that shows no result: a picture matching it is never read or
+  // asked about again. False when the box has no ink to keep.
+  bool learnNotAResult(const platform::RgbImage& box);
   Reading read(const platform::RgbImage& box, const ReadRule& rule = kReadRule) const;
 
-  bool knows(int n) const;
-  std::size_t glyphCount() const;
+  bool knows(int n) const;  // n, or kNotAResult
+  std::size_t glyphCount() const;  // the numbers' glyphs and the pictures of no result
   bool empty() const { return glyphCount() == 0; }
 
   // A byte form for the glyph store; parse() refuses anything it did not write, with the reason.
@@ -78,13 +93,15 @@ class GlyphBook {
   static std::optional<GlyphBook> parse(std::string_view bytes, std::string& why);
 
   struct Glyph {
-    int number;
+    int number;  // 0..36, or kNotAResult
     Ink ink;
     bool operator==(const Glyph&) const = default;
   };
   const std::vector<Glyph>& glyphs() const { return glyphs_; }
 
  private:
+  bool keep(int n, Ink ink, std::size_t most);  // adds a glyph, keeping the newest `most` of n's
+  bool knowsAnyNumber() const;
   std::vector<Glyph> glyphs_;
 };
 

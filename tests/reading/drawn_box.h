@@ -41,6 +41,10 @@ struct Drawing {
   unsigned noiseSeed = 0;     // 0: no noise; otherwise uniform noise of up to ±kNoise per channel
   double keepTop = 1.0;       // the share of the number's height drawn, from its top
   int width = 0, height = 0;  // the box's size; 0: from the text's size (boxWidth, boxHeight)
+  std::string text = {};      // drawn instead of the number when set (a caption)
+  double gradient = 0;        // the background from (1 + gradient) times its colour at the top to (1 - gradient) at the bottom
+  int cornerRadius = 0;       // rounded corners, the page's colour behind them
+  Colour page = {13, 79, 42};
   static constexpr int kNoise = 6;
 };
 
@@ -90,8 +94,31 @@ platform::RgbImage draw(const Drawing& d, After&& after) {
   const int h = d.height > 0 ? d.height : boxHeight(d.size);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
   cairo_t* cr = cairo_create(surface);
-  setSource(cr, d.background);
+  setSource(cr, d.page);
   cairo_paint(cr);
+  const double r = d.cornerRadius;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, w - r, r, r, -M_PI / 2, 0);
+  cairo_arc(cr, w - r, h - r, r, 0, M_PI / 2);
+  cairo_arc(cr, r, h - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, r, r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+  if (d.gradient > 0) {
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, h);
+    const auto stop = [&](double at, double light) {
+      cairo_pattern_add_color_stop_rgb(fill, at, std::min(1.0, d.background[0] * light / 255.0),
+                                       std::min(1.0, d.background[1] * light / 255.0),
+                                       std::min(1.0, d.background[2] * light / 255.0));
+    };
+    stop(0, 1 + d.gradient);
+    stop(1, 1 - d.gradient);
+    cairo_set_source(cr, fill);
+    cairo_fill(cr);
+    cairo_pattern_destroy(fill);
+  } else {
+    setSource(cr, d.background);
+    cairo_fill(cr);
+  }
 
   PangoLayout* layout = pango_cairo_create_layout(cr);
   PangoFontDescription* desc = pango_font_description_new();
@@ -100,7 +127,7 @@ platform::RgbImage draw(const Drawing& d, After&& after) {
   pango_font_description_set_absolute_size(desc, d.size * PANGO_SCALE);
   pango_layout_set_font_description(layout, desc);
   pango_font_description_free(desc);
-  const std::string text = std::to_string(d.number);
+  const std::string text = d.text.empty() ? std::to_string(d.number) : d.text;
   pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
   PangoRectangle ink;
   pango_layout_get_extents(layout, &ink, nullptr);

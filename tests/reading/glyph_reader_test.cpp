@@ -197,6 +197,9 @@ TEST(GlyphBook, LearningRefusesWhatCannotBeANumbersPicture) {
       {"red box named as zero", 0, seven},
       {"empty picture", 7, RgbImage{}},
       {"blue box", 7, testing::draw({.font = kSans, .size = 24, .number = 7, .background = {30, 60, 200}})},
+      {"a caption on the number's colour", 7,
+       testing::draw({.font = kSans, .size = 12, .background = testing::kRed, .width = 96, .height = 40,
+                      .text = "NO MORE BETS"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -204,6 +207,94 @@ TEST(GlyphBook, LearningRefusesWhatCannotBeANumbersPicture) {
     EXPECT_FALSE(book.learn(c.n, c.box));
     EXPECT_TRUE(book.empty());
   }
+}
+
+// Captions clients show in the result box between spins, in the box's size and colours.
+RgbImage caption(const std::string& text, int size, Font font = kSansBold, int width = 96, int height = 40) {
+  return testing::draw(
+      {.font = font, .size = size, .background = testing::kBlack, .width = width, .height = height, .text = text});
+}
+
+TEST(GlyphReader, OnlyInkOfOneOrTwoDigitsCouldBeANumber) {
+  // Every number in every face the accuracy test uses, small and large.
+  for (const Font font : {kSans, kSansBold, kCondensed, kCondensedBold, kLight, kSerif, kSerifBold, kMono, kMonoBold}) {
+    for (const int size : {12, 20, 30, 44}) {
+      for (int n = 0; n <= 36; ++n) {
+        const auto ink = inkOf(testing::draw(drawingOf(n, font, size, testing::kWhite)));
+        ASSERT_TRUE(ink.has_value()) << font.family << " " << size << " " << n;
+        EXPECT_TRUE(couldBeNumber(*ink)) << font.family << (font.bold ? " bold " : " ") << size << ": " << n;
+      }
+    }
+  }
+  struct Case {
+    const char* what;
+    RgbImage box;
+  };
+  const Case captions[] = {
+      {"one line", caption("NO MORE BETS", 12)},
+      {"two lines", caption("NO MORE\nBETS", 13)},
+      {"two lines, tall", caption("PLACE\nBETS", 16, kSans, 70, 60)},
+      {"a short word", caption("WAIT", 18)},
+      {"a serif word", caption("Spin", 22, kSerif)},
+  };
+  for (const Case& c : captions) {
+    SCOPED_TRACE(c.what);
+    const auto ink = inkOf(c.box);
+    ASSERT_TRUE(ink.has_value());
+    EXPECT_FALSE(couldBeNumber(*ink)) << ink->width << " x " << ink->height;
+  }
+}
+
+TEST(GlyphReader, AGradientFaceWithRoundedCornersKeepsItsColourAndDigits) {
+  for (const int n : {0, 7, 26, 33}) {
+    SCOPED_TRACE(n);
+    Drawing flat = drawingOf(n, kSansBold, 30, testing::kWhite);
+    Drawing glossy = flat;
+    glossy.gradient = 0.35;
+    glossy.cornerRadius = 9;
+    glossy.noiseSeed = 77;
+    EXPECT_EQ(backgroundOf(testing::draw(glossy)), colourOfNumber(n));
+    // The rounded corners are no ink: the gradient face's ink is the flat face's.
+    const auto flatInk = inkOf(testing::draw(flat));
+    const auto glossyInk = inkOf(testing::draw(glossy));
+    ASSERT_TRUE(flatInk && glossyInk);
+    EXPECT_NEAR(glossyInk->width, flatInk->width, 1);
+    EXPECT_NEAR(glossyInk->height, flatInk->height, 1);
+    GlyphBook book;
+    ASSERT_TRUE(book.learn(n, testing::draw(glossy)));
+    glossy.noiseSeed = 78;
+    glossy.dx = 1.5;
+    const Reading r = book.read(testing::draw(glossy));
+    EXPECT_EQ(r.number, std::optional<int>(n)) << r.why;
+  }
+  // Page colour round a flat box (the player marked its outer corners) is no ink either.
+  Drawing rounded = drawingOf(17, kSans, 24, testing::kWhite);
+  rounded.cornerRadius = 8;
+  const auto ink = inkOf(testing::draw(rounded));
+  const auto square = inkOf(testing::draw(drawingOf(17, kSans, 24, testing::kWhite)));
+  ASSERT_TRUE(ink && square);
+  EXPECT_EQ(ink->width, square->width);
+  EXPECT_EQ(ink->height, square->height);
+}
+
+TEST(GlyphBook, APictureOfNoResultIsNeverReadAndKeepsInTheByteForm) {
+  GlyphBook book;
+  const RgbImage ring = caption("O", 26);  // a sign of a digit's shape between spins
+  ASSERT_TRUE(book.learn(0, testing::draw(drawingOf(0, kSansBold, 26, testing::kWhite))));
+  ASSERT_TRUE(book.learnNotAResult(ring));
+  EXPECT_FALSE(book.learnNotAResult(plain(60, 38, testing::kBlack))) << "a blank box has nothing to keep";
+  const Reading r = book.read(ring);
+  EXPECT_TRUE(r.notAResult);
+  EXPECT_FALSE(r.number.has_value());
+  EXPECT_TRUE(book.read(testing::draw(drawingOf(0, kSansBold, 26, testing::kWhite))).number.has_value());
+  // Only the newest few are kept.
+  for (int k = 0; k < 12; ++k) book.learnNotAResult(caption(std::string(1, static_cast<char>('A' + k)), 20 + k));
+  EXPECT_EQ(book.glyphCount(), 1 + GlyphBook::kNotAResultGlyphs);
+  std::string why;
+  const auto again = GlyphBook::parse(book.serialize(), why);
+  ASSERT_TRUE(again.has_value()) << why;
+  EXPECT_EQ(again->glyphs(), book.glyphs());
+  EXPECT_TRUE(again->knows(GlyphBook::kNotAResult));
 }
 
 TEST(GlyphBook, ADeclinedReadingSaysWhy) {
@@ -359,11 +450,12 @@ TEST(GlyphBook, TheByteFormRefusesWhatItDidNotWrite) {
     const char* says;
   };
   const std::vector<FileGlyph> fiveSevens(5, FileGlyph{7, kRedByte, 2, 2, 4});
+  const std::vector<FileGlyph> nineNoResults(9, FileGlyph{255, kBlackByte, 2, 2, 4});
   const Case cases[] = {
       {"empty", "", "not a glyph file"},
       {"another magic", glyphFile({}, "KVXGLYPX"), "not a glyph file"},
       {"text", "7\n8\n9\n", "not a glyph file"},
-      {"another version", glyphFile({}, "KVXGLYPH", 2), "version 2"},
+      {"another version", glyphFile({}, "KVXGLYPH", 3), "version 3"},
       {"header cut short", std::string("KVXGLYPH") + put16(1), "cut short"},
       {"absurd glyph count", glyphFile({}).substr(0, 10) + put16(60000) + std::string(8, '\0'),
        "60000 glyphs"},
@@ -375,6 +467,7 @@ TEST(GlyphBook, TheByteFormRefusesWhatItDidNotWrite) {
       {"absurd size", glyphFile({{7, kRedByte, 60000, 60000, 0}}), "out of range"},
       {"coverage cut short", glyphFile({{7, kRedByte, 10, 10, 5}}), "cut short"},
       {"too many of one number", glyphFile(fiveSevens), "more glyphs of 7"},
+      {"too many pictures of no result", glyphFile(nineNoResults, "KVXGLYPH", 2), "more glyphs of no result"},
       {"hash missing", sound.substr(0, sound.size() - 4), "cut short"},
       {"bytes after the end", sound + "x", "after its end"},
       {"damaged", badHash, "damaged"},

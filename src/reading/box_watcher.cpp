@@ -12,6 +12,8 @@ bool near(std::uint8_t a, std::uint8_t b) {
   return std::abs(int{a} - int{b}) <= BoxWatcher::kChannelTolerance;
 }
 
+}  // namespace
+
 bool samePicture(const platform::RgbImage& a, const platform::RgbImage& b) {
   if (a.width != b.width || a.height != b.height || a.rgb.size() != b.rgb.size()) return false;
   for (std::size_t i = 0; i < a.rgb.size(); ++i) {
@@ -19,6 +21,8 @@ bool samePicture(const platform::RgbImage& a, const platform::RgbImage& b) {
   }
   return true;
 }
+
+namespace {
 
 // One colour: every pixel within the tolerance of the first. A picture without pixels is blank too.
 bool isBlank(const platform::RgbImage& frame) {
@@ -32,6 +36,11 @@ bool isBlank(const platform::RgbImage& frame) {
 }  // namespace
 
 std::optional<platform::RgbImage> BoxWatcher::sample(const platform::RgbImage& frame) {
+  if (quietTicks_ > 0) {
+    --quietTicks_;
+    return std::nullopt;
+  }
+  if (beforePointer_ && !samePicture(frame, *beforePointer_)) beforePointer_.reset();
   if (lastSettled_ && !samePicture(frame, *lastSettled_)) changedSinceSettled_ = true;
   if (candidate_ && samePicture(frame, *candidate_)) {
     repeats_ = std::min(repeats_ + 1, kSettledSamples + 1);  // a box that stays for days counts no further
@@ -49,6 +58,22 @@ std::optional<platform::RgbImage> BoxWatcher::sample(const platform::RgbImage& f
   lastSettled_ = frame;
   changedSinceSettled_ = false;
   return frame;
+}
+
+void BoxWatcher::pointerNear() {
+  if (quietTicks_ == 0) {
+    const platform::RgbImage* settled = settledNow();
+    beforePointer_ = settled ? std::optional<platform::RgbImage>(*settled) : std::nullopt;
+  }
+  quietTicks_ = kQuietTicksAfterPointer;
+  // What stood still before the pointer came starts settling anew once it has gone.
+  candidate_.reset();
+  repeats_ = 0;
+}
+
+const platform::RgbImage* BoxWatcher::settledNow() const {
+  if (quietTicks_ == 0 && candidate_ && repeats_ >= kSettledSamples && !isBlank(*candidate_)) return &*candidate_;
+  return beforePointer_ ? &*beforePointer_ : nullptr;
 }
 
 void BoxWatcher::reset() {

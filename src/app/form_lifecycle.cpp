@@ -76,6 +76,7 @@ void TForm1::wireHandlers() {
     obj("plnMod" + std::to_string(n) + "title").onClick = [this, n] { plnModTitleClick(n); };
   }
   obj("KXP_logo").onClick = [this] { KXP_logoClick(); };
+  obj(kNotAResultControl).onClick = [this] { notAResultClick(); };
 }
 
 void TForm1::animate(std::string_view name, std::string_view path, float stop, double seconds,

@@ -19,6 +19,13 @@ constexpr int kMinBoxSide = 8;
 constexpr int kMaxBoxWidth = 400;
 constexpr int kMaxBoxHeight = 200;
 constexpr int kFailedCapturesToStop = 5;  // half a second of copies in a row
+// The pointer this near the box (or over it) may change what the box shows: a page lights what
+// lies under the pointer. More room above and to the left, where the cursor's picture hangs from
+// its point down and to the right.
+constexpr int kPointerMargin = 8;
+constexpr int kCursorSize = 32;
+// An answer given while the box changes is the picture that settles within this time.
+constexpr scene::Duration kAnswerSettles = std::chrono::milliseconds(1500);
 
 // The prompt pictures of the box's two corners, and the cursor shown after each capture.
 const std::string kBoxCornerPicture[2] = {"ReadBox:0", "ReadBox:1"};
@@ -33,6 +40,11 @@ bool overlaps(const platform::ScreenRect& a, const platform::ScreenRect& b) {
 std::string shortReason(const std::string& why) {
   const std::size_t bracket = why.find(" (");
   return bracket == std::string::npos ? why : why.substr(0, bracket);
+}
+
+bool nearBox(const platform::ScreenPoint& p, const platform::ScreenRect& box) {
+  return p.x >= box.x - kCursorSize && p.x < box.x + box.width + kPointerMargin && p.y >= box.y - kCursorSize &&
+         p.y < box.y + box.height + kPointerMargin;
 }
 
 std::string sizeText(const platform::ScreenRect& r) {
@@ -124,7 +136,7 @@ void TForm1::startWatching() {
   watcher_.reset();
   failedCaptures_ = 0;
   waitingResults_.clear();
-  toLearn_.reset();
+  forgetPendingResult();
   rt_.loop.timer("TimerRead").setEnabled(true);
   ShowMessageAds(std::string(session::kReadingOn));
   tell("reading results from the screen: the box of " + sizeText(*resultBox) + " at " + std::to_string(resultBox->x) +
@@ -136,7 +148,7 @@ void TForm1::stopReading(const std::string& why) {
   readResults = false;
   rt_.loop.timer("TimerRead").setEnabled(false);
   waitingResults_.clear();
-  toLearn_.reset();
+  forgetPendingResult();
   ShowMessageAds(session::readingOffMessage(shortReason(why)));
   if (wasOn || why != "switched off") tell(session::readingOffMessage(why));
   if (botMainMenu == 4) mkAtomsTablePage();
@@ -144,12 +156,17 @@ void TForm1::stopReading(const std::string& why) {
 
 bool TForm1::readingBusy() const {
   return placing_ || ocr_busy != 0 || enteringReadResult_ || toLearn_.has_value() || engine.calc_busy > 0 ||
-         flag_podbor != 0 || busy_bot != 0;
+         flag_podbor != 0 || busy_bot != 0 || refreshing_ > 0;
 }
 
 // One tick of TimerRead (100 ms) while reading is on and the box is known.
 void TForm1::TimerReadTimer() {
   if (!readResults || !resultBox || !screen_ || ready_OCR != clicker::kCalibrated) return;
+  // The pointer over the box (the player's, or Korvex's own on its way to a cell) is no result.
+  if (const auto at = screen_->pointer(); at && nearBox(*at, *resultBox)) {
+    watcher_.pointerNear();
+    return;
+  }
   platform::RgbImage frame;
   std::string why;
   if (!screen_->capture(*resultBox, frame, why)) {
@@ -158,7 +175,9 @@ void TForm1::TimerReadTimer() {
     return;
   }
   failedCaptures_ = 0;
-  if (auto settled = watcher_.sample(frame)) waitingResults_.push_back(std::move(*settled));
+  auto settled = watcher_.sample(frame);
+  if (answered_) takeAnsweredPicture(settled);
+  if (settled) waitingResults_.push_back(std::move(*settled));
   // Results wait while a placement, a calibration, a calculation or an unlearned result is under
   // way, and are taken in order once it has ended.
   if (!waitingResults_.empty() && !readingBusy()) {
@@ -169,10 +188,13 @@ void TForm1::TimerReadTimer() {
 }
 
 void TForm1::takeResult(const platform::RgbImage& picture) {
-  // A result always stands on one colour; a box without one (most of its border not of one colour)
-  // shows an animation that stood still for a moment, and is no result to read or ask for.
-  if (!reading::inkOf(picture)) return;
+  // A result always stands on one colour or gradient; a box without one shows an animation that
+  // stood still for a moment. Ink that cannot be one or two digits is a caption. Neither is a
+  // result to read or ask about, nor is a picture the player said shows none.
+  const auto ink = reading::inkOf(picture);
+  if (!ink || !reading::couldBeNumber(*ink)) return;
   const reading::Reading r = glyphs_.read(picture);
+  if (r.notAResult) return;
   if (r.number) {
     enterReadResult(*r.number);
     return;
@@ -181,6 +203,7 @@ void TForm1::takeResult(const platform::RgbImage& picture) {
   toLearn_ = picture;
   if (botMainMenu != 1) clickSpinsTab();
   ShowMessageAds(std::string(session::kReadingLearn));
+  obj(kNotAResultControl).visible = true;
   tell("a new result was not read (" + r.why + "); it waits for a click on the table");
 }
 
@@ -192,19 +215,77 @@ void TForm1::enterReadResult(int n) {
   enteringReadResult_ = false;
 }
 
+// The player answers with the number the client shows by the time of the click, which may not be
+// the picture that was asked about: a caption that stood still for a moment is asked about, and
+// the player clicks the number that followed it. So the picture learned is the one the box shows
+// at the click, and the pictures queued before it are dropped: the click has entered the result
+// they led up to. When the box is changing at the click (the number popping in), the picture
+// that settles next within a second and a half is the answered one (takeAnsweredPicture).
 void TForm1::learnFromClick(int n) {
   if (!toLearn_ || enteringReadResult_) return;
-  platform::RgbImage picture = std::move(*toLearn_);
-  toLearn_.reset();
-  if (!resultBox || !glyphs_.learn(n, picture)) return;
+  const platform::RgbImage asked = std::move(*toLearn_);
+  endQuestion();
+  waitingResults_.clear();
+  if (const platform::RgbImage* now = watcher_.settledNow()) {
+    tell("the player answered " + std::to_string(n) + "; the box shows it");
+    learnPicture(n, *now);
+    return;
+  }
+  tell("the player answered " + std::to_string(n) + " while the box was changing");
+  answered_ = Answer{n, rt_.loop.now() + kAnswerSettles, asked};
+}
+
+// An answer given while the box was changing (the number popping in, the pointer just gone): the
+// first picture the box settles on within kAnswerSettles that could be the answer is its picture.
+// Not the picture asked about (the box changed since: it was what came before the number), nor a
+// caption or a picture of no result. If it settled as a new result, the click has entered it.
+void TForm1::takeAnsweredPicture(std::optional<platform::RgbImage>& settled) {
+  if (rt_.loop.now() > answered_->until) {
+    tell("no picture settled in time after the answer " + std::to_string(answered_->number) + "; nothing learned");
+    answered_.reset();
+    return;
+  }
+  const platform::RgbImage* now = watcher_.settledNow();
+  if (!now || reading::samePicture(*now, answered_->asked)) return;
+  const auto ink = reading::inkOf(*now);
+  if (!ink || !reading::couldBeNumber(*ink) || glyphs_.read(*now).notAResult) return;
+  tell("the picture that settled after the answer is learned as " + std::to_string(answered_->number));
+  learnPicture(answered_->number, *now);
+  if (settled && reading::samePicture(*settled, *now)) settled.reset();
+  answered_.reset();
+}
+
+void TForm1::learnPicture(int n, const platform::RgbImage& picture) {
+  if (!resultBox || glyphs_.read(picture).notAResult || !glyphs_.learn(n, picture)) return;
+  keepGlyphs();
+}
+
+void TForm1::keepGlyphs() {
   std::string why;
   if (!glyphStore_.save(reg_OCR, resultBox->width, resultBox->height, glyphs_, why)) {
     tell("the learned glyphs cannot be kept: " + why);
   }
 }
 
-void TForm1::forgetPendingResult() {
+// "Not a result": the picture asked about shows no result (a caption, a logo between spins). It is
+// kept beside the glyphs, and a picture that matches it is never asked about or entered again.
+void TForm1::notAResultClick() {
+  if (!toLearn_ || !resultBox) return;
+  const platform::RgbImage asked = std::move(*toLearn_);
+  endQuestion();
+  ShowMessageAds(std::string(session::kReadingOn));
+  if (glyphs_.learnNotAResult(asked)) keepGlyphs();
+  tell("the player said the picture asked about shows no result");
+}
+
+void TForm1::endQuestion() {
   toLearn_.reset();
+  obj(kNotAResultControl).visible = false;
+}
+
+void TForm1::forgetPendingResult() {
+  endQuestion();
+  answered_.reset();
 }
 
 }  // namespace korvex::app

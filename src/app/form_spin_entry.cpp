@@ -25,9 +25,11 @@ void TForm1::plnClick(int n) {
   animate(name, "Scale.Y", rest.scale.y, kPressSeconds);
   animate(name, "Position.Z", rest.position.z, kPressSeconds);
 
+  // The player's click on a result the reader could not read teaches the picture the box shows now,
+  // before the refresh below calculates and places (which takes seconds).
+  learnFromClick(n);
   engine.fl_Enter_num = true;
   mkStatStr();
-  learnFromClick(n);  // the player's click on a result the reader could not read teaches its picture
 }
 
 void TForm1::btnDelClick() {

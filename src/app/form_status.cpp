@@ -9,6 +9,13 @@
 namespace korvex::app {
 
 void TForm1::mkStatStr() {
+  // While an input is refreshed, calculated and placed, no read result is taken or asked about: a
+  // question then would have the player click Korvex's table while the clicker moves the mouse.
+  ++refreshing_;
+  struct Done {
+    int& depth;
+    ~Done() { --depth; }
+  } done{refreshing_};
   processMessages();
   // The row is planned for the history as it is now, even if a nested input changes it meanwhile.
   const std::size_t n = engine.ar_Stat.size();

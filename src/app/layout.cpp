@@ -273,6 +273,18 @@ void addHeaderRow(Scene& scene) {
   };
   for (const TextLayerSpec& layer : layers) addTextLayer(scene, layer);
 
+  // "Not a result": beside the second line of the question the message line asks, only while a read
+  // result waits for an answer; clearly nearer than the message line, whose layer it lies on.
+  addTextLayer(scene, {kNotAResultControl,
+                       {{7.2f, -5.08f, -3.2f}, 0.7319f, 0.7319f, kFacing},
+                       5.2f,
+                       1.1f,
+                       kNotAResultText,
+                       {.fontFamily = kDefaultFace, .fontSize = 30, .bold = true, .color = kRed, .resolution = 50,
+                        .twoSided = false},
+                       true});
+  scene.at(kNotAResultControl).visible = false;
+
   // The clicker's banner; the clicker swaps its bitmap and takes its clicks. It starts with its own
   // picture; the switched-off badge of imgOCR comes only once the clicker has been switched off.
   SceneObject& logo =

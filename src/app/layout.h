@@ -14,6 +14,10 @@ namespace korvex::app {
 inline constexpr std::string_view kLogoStartPicture = "KXP_logo";
 // The image id of the click cursor the clicker's prompt shows after each captured click.
 inline constexpr std::string_view kClickCursorPicture = "ItemKX:1";
+// The "Not a result" answer beside the message line, shown while a read result waits for the
+// player's answer.
+inline constexpr std::string_view kNotAResultControl = "txtNotResult";
+inline constexpr std::string_view kNotAResultText = "\xE2\x9C\x95 Not a result";  // "✕"
 
 // Builds every object of the main window into `scene`, in its start state; the textures at the
 // scene's artDensity.

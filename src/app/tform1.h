@@ -192,8 +192,9 @@ class TForm1 {
   void toggleReadResults();
   void TimerReadTimer();
   // A result was read but not recognised: the player's next click on a number cell enters it and
-  // teaches its picture.
+  // teaches its picture, or "Not a result" (notAResultClick) says the box shows none.
   bool waitsToLearn() const { return toLearn_.has_value(); }
+  void notAResultClick();
   const reading::GlyphBook& glyphBook() const { return glyphs_; }
 
   // --- Session report ---------------------------------------------------------------------
@@ -274,6 +275,10 @@ class TForm1 {
   void takeResult(const platform::RgbImage& picture);
   void enterReadResult(int n);
   void learnFromClick(int n);
+  void takeAnsweredPicture(std::optional<platform::RgbImage>& settled);
+  void learnPicture(int n, const platform::RgbImage& picture);
+  void keepGlyphs();
+  void endQuestion();  // the question is answered or dropped: its picture and control go
   void forgetPendingResult();
   bool readingBusy() const;
   std::shared_ptr<platform::ScreenPort> screen_;
@@ -283,9 +288,18 @@ class TForm1 {
   reading::GlyphBook glyphs_;
   reading::BoxWatcher watcher_;
   std::deque<platform::RgbImage> waitingResults_;  // settled while the program could not take them
-  std::optional<platform::RgbImage> toLearn_;       // the picture the player's next number click teaches
+  std::optional<platform::RgbImage> toLearn_;       // the picture asked about, until the player answers
+  // A number the player answered while the box was changing: the picture that settles before
+  // `until` is its picture (unless it is the one asked about).
+  struct Answer {
+    int number;
+    scene::Duration until;
+    platform::RgbImage asked;
+  };
+  std::optional<Answer> answered_;
   bool enteringReadResult_ = false;                 // plnClick runs for a read result, not the player
   int failedCaptures_ = 0;                          // copies of the box that failed in a row
+  int refreshing_ = 0;                              // mkStatStr calls running (and what they start)
   bool readResultsAtStart_ = false;
 };
 

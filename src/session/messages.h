@@ -20,7 +20,8 @@ inline constexpr std::string_view kNoMouse = "Clicker unavailable: no access to 
 inline constexpr std::string_view kReadingOn = "\xF0\x9F\x91\x81 Reading results from the screen";  // "👁"
 inline constexpr std::string_view kReadingNeedsCalibration =
     "Read results is on: click the logo KX to calibrate the clicker";
-inline constexpr std::string_view kReadingLearn = "Click the new result on the table to teach it";
+inline constexpr std::string_view kReadingLearn =
+    "Click the new result on the table, or \xE2\x80\x9CNot a result\xE2\x80\x9D";  // “ ”
 inline std::string readingOffMessage(const std::string& why) { return "Reading results is off: " + why; }
 // `why` completes "The result box …": "is too small", "overlaps Korvex's own window".
 inline std::string resultBoxRefusedMessage(const std::string& why) {

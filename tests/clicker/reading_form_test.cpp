@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/layout.h"
 #include "app/tform1.h"
 #include "clicker_user.h"
 #include "platform/screen.h"
@@ -96,6 +97,75 @@ RgbImage blankPicture() {
   for (int y = 0; y < 36; ++y) {
     for (int x = 0; x < 60; ++x) pic.set(x, y, {40, 40, 48});
   }
+  return pic;
+}
+
+// A caption between spins on the box's dark face: a row of letter-like blocks, far wider than two
+// digits ("NO MORE BETS").
+RgbImage captionPicture() {
+  RgbImage pic = blankPicture();
+  for (int letter = 0; letter < 9; ++letter) {
+    for (int y = 14; y < 22; ++y) {
+      for (int x = 4 + letter * 6; x < 8 + letter * 6; ++x) pic.set(x, y, {250, 250, 250});
+    }
+  }
+  return pic;
+}
+
+// A sign between spins with a digit's shape (a ring, as of a ball): only the player can say it is no
+// result.
+RgbImage ringPicture() {
+  RgbImage pic = blankPicture();
+  for (int y = 0; y < 36; ++y) {
+    for (int x = 0; x < 60; ++x) {
+      const int dx = x - 30, dy = y - 18;
+      const int r2 = dx * dx + dy * dy;
+      if (r2 <= 121 && r2 >= 49) pic.set(x, y, {240, 200, 60});
+    }
+  }
+  return pic;
+}
+
+// The result as a glossier client draws it: the pocket's colour as a vertical gradient from lighter
+// to darker, rounded corners showing the page behind, the digits the same.
+RgbImage gradientPicture(int n) {
+  RgbImage pic = resultPicture(n);
+  const auto base = pic.at(0, 0);
+  for (int y = 0; y < 36; ++y) {
+    const double light = 1.35 - 0.7 * y / 35.0;
+    for (int x = 0; x < 60; ++x) {
+      if (pic.at(x, y) != base) continue;
+      const auto c = [&](int k) { return static_cast<std::uint8_t>(std::min(255.0, base[static_cast<std::size_t>(k)] * light)); };
+      pic.set(x, y, {c(0), c(1), c(2)});
+    }
+  }
+  // Corners of radius 6 cut round, the page's green behind them.
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      if ((6 - x) * (6 - x) + (6 - y) * (6 - y) <= 36) continue;
+      for (const auto& [cx, cy] : {std::pair{x, y}, {59 - x, y}, {x, 35 - y}, {59 - x, 35 - y}}) pic.set(cx, cy, {13, 79, 42});
+    }
+  }
+  return pic;
+}
+
+// A history strip's newest cell while a result slides in from the left: the picture shifted right by
+// `shift` pixels, the strip's dark face where nothing has come yet.
+RgbImage slidingPicture(int n, int shift) {
+  const RgbImage whole = resultPicture(n);
+  RgbImage pic = blankPicture();
+  for (int y = 0; y < 36; ++y) {
+    for (int x = 0; x + shift < 60; ++x) {
+      if (x >= shift) pic.set(x, y, whole.at(x - shift, y));
+    }
+  }
+  return pic;
+}
+
+// The box under the pointer: the page lights it.
+RgbImage litPicture(const RgbImage& under, double light = 1.25) {
+  RgbImage pic = under;
+  for (auto& c : pic.rgb) c = static_cast<std::uint8_t>(std::min(255.0, c * light));
   return pic;
 }
 
@@ -295,6 +365,152 @@ TEST_F(ReadingFixture, AResultThatSettlesWhileTheProgramIsBusyIsEnteredAfterward
   EXPECT_TRUE(form.waitsToLearn());
   rt.clickObject("pln17");
   EXPECT_EQ(form.engine.ar_Stat, (IntList{17, 17}));
+}
+
+// What the box shows, what the player does, in order; then the history and how often Korvex asked.
+struct Step {
+  enum Kind { Show, Click, NotAResult, PointerNear, PointerAway } kind;
+  RgbImage picture = {};
+  scene::Duration time = {};
+  int number = -1;
+};
+Step showing(const RgbImage& pic, scene::Duration d) { return {Step::Show, pic, d}; }
+Step clicking(int n) { return {Step::Click, {}, {}, n}; }
+Step blinking(const RgbImage& pic) { return showing(pic, 500ms); }
+
+struct ReadingCase {
+  const char* what;
+  std::vector<Step> steps;
+  IntList history;
+  int asked;
+};
+
+TEST_F(ReadingFixture, CaptionsThePointerAndLateAnswersNeverBecomeAResult) {
+  using namespace std::chrono_literals;
+  const RgbImage blank = blankPicture();
+  const auto blinks = [&](const RgbImage& pic, int times) {
+    std::vector<Step> steps;
+    for (int k = 0; k < times; ++k) {
+      steps.push_back(blinking(pic));
+      steps.push_back(blinking(blank));
+    }
+    return steps;
+  };
+  const auto then = [](std::vector<Step> a, const std::vector<Step>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<Step> teach17{showing(blank, 600ms), showing(resultPicture(17), 1500ms), clicking(17)};
+  const ReadingCase cases[] = {
+      {"a caption blinking between results is no result and never asked about",
+       then(then(teach17, blinks(captionPicture(), 4)), {showing(resultPicture(17), 1500ms)}),
+       {17, 17},
+       1},
+      {"a sign of a digit's shape is asked about once; \"Not a result\" keeps it out for good",
+       then(then({blinking(ringPicture()), {Step::NotAResult}}, blinks(ringPicture(), 4)),
+            then(then(teach17, blinks(ringPicture(), 3)), {showing(resultPicture(17), 1500ms)})),
+       {17, 17},
+       2},
+      {"the player answers what the box shows by the click, not the sign asked about before it",
+       // The sign stands still long enough to be asked about; the number follows and is clicked.
+       // The sign must not be learned as the number, nor the number's picture queued and read again.
+       // Then the sign again: asked about again (it was never answered), never read as 31.
+       then({showing(ringPicture(), 500ms), showing(blank, 300ms), showing(resultPicture(31), 1500ms), clicking(31)},
+            blinks(ringPicture(), 3)),
+       {31},
+       2},
+      {"an answer while the number pops in teaches the number once it stands",
+       {showing(ringPicture(), 500ms), showing(blank, 200ms), showing(slidingPicture(8, 30), 100ms), clicking(8),
+        showing(slidingPicture(8, 12), 100ms), showing(resultPicture(8), 1500ms), showing(blank, 600ms),
+        showing(resultPicture(8), 1500ms)},
+       {8, 8},
+       1},
+      {"the pointer over the box lights it; its return to the same picture is no result",
+       then(teach17, {{Step::PointerNear}, showing(litPicture(resultPicture(17)), 1500ms), {Step::PointerAway},
+                      showing(litPicture(resultPicture(17), 1.1), 200ms), showing(resultPicture(17), 2000ms),
+                      showing(blank, 600ms), showing(resultPicture(17), 1500ms)}),
+       {17, 17},
+       1},
+      {"a result that comes while the pointer rests on the box counts once it has gone",
+       then(teach17, {{Step::PointerNear}, showing(litPicture(blank), 800ms), showing(litPicture(resultPicture(5)), 1000ms),
+                      {Step::PointerAway}, showing(resultPicture(5), 1500ms), clicking(5)}),
+       {17, 5},
+       2},
+      {"a gradient face with rounded corners: its colour and digits are read",
+       {showing(gradientPicture(7), 1500ms), clicking(7), showing(blank, 600ms), showing(gradientPicture(26), 1500ms),
+        clicking(26), showing(blank, 600ms), showing(gradientPicture(7), 1500ms), showing(blank, 600ms),
+        showing(gradientPicture(26), 1500ms)},
+       {7, 26, 7, 26},
+       2},
+      {"a history strip sliding in the same number again counts it again",
+       {showing(slidingPicture(9, 40), 100ms), showing(slidingPicture(9, 20), 100ms), showing(resultPicture(9), 1500ms),
+        clicking(9), showing(slidingPicture(9, 40), 100ms), showing(slidingPicture(9, 20), 100ms),
+        showing(resultPicture(9), 1500ms), showing(slidingPicture(9, 40), 100ms), showing(slidingPicture(9, 20), 100ms),
+        showing(resultPicture(9), 1500ms)},
+       {9, 9, 9},
+       1},
+  };
+  for (const ReadingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder own;
+    scene::VirtualClock caseClock;
+    scene::Runtime caseRt{caseClock};
+    auto caseScreen = std::make_shared<TestScreen>();
+    caseScreen->box = blank;
+    FormOptions o = options(true);
+    o.screen = caseScreen;
+    o.glyphFolder = own.path / "glyphs";
+    TForm1 caseForm{caseRt, o};
+    caseForm.Form3DCreate();
+    User caseUser{caseRt, *mouse};
+    for (const TAds& corner : kCorners) caseUser.press(corner);
+    const auto groups = clicker::calibrationGroups(1);
+    for (std::size_t g = 1; g < groups.size(); ++g) {
+      for (const clicker::CalibrationStep& st : groups[g].steps) caseUser.press(buttonAt(st.slot));
+    }
+    caseUser.press(kBoxTopLeft);
+    caseUser.press(kBoxBottomRight);
+    caseRt.clickObject("KXP_logo");
+    ASSERT_EQ(caseForm.ready_OCR, clicker::kCalibrated);
+    int asked = 0;
+    bool wasAsking = false;
+    caseRt.loop.addTimer("Asked", 50ms, true, [&] {
+      if (caseForm.waitsToLearn() && !wasAsking) ++asked;
+      wasAsking = caseForm.waitsToLearn();
+    });
+    for (const Step& step : c.steps) {
+      switch (step.kind) {
+        case Step::Show:
+          caseScreen->box = step.picture;
+          caseRt.loop.advance(step.time);
+          break;
+        case Step::Click:
+          ASSERT_TRUE(caseForm.waitsToLearn()) << "nothing asked before the click on " << step.number;
+          caseRt.clickObject("pln" + std::to_string(step.number));
+          break;
+        case Step::NotAResult:
+          ASSERT_TRUE(caseForm.waitsToLearn());
+          ASSERT_TRUE(caseRt.scene.at(kNotAResultControl).visible) << "the answer is offered while Korvex asks";
+          {
+            // Clicked where it shows, as the player does: nothing in front of it takes the click.
+            const scene::Vec2 at = caseRt.windowPointOf(std::string(kNotAResultControl), 0, 0);
+            EXPECT_EQ(caseRt.click(at.x, at.y), std::string(kNotAResultControl));
+          }
+          EXPECT_FALSE(caseRt.scene.at(kNotAResultControl).visible);
+          break;
+        case Step::PointerNear:
+          caseScreen->pointerAt = platform::ScreenPoint{kBoxTopLeft.X + 20, kBoxTopLeft.Y + 10};
+          break;
+        case Step::PointerAway:
+          caseScreen->pointerAt = platform::ScreenPoint{kBoxTopLeft.X - 200, kBoxTopLeft.Y + 300};
+          break;
+      }
+    }
+    caseRt.loop.advance(2s);
+    EXPECT_EQ(caseForm.engine.ar_Stat, c.history);
+    EXPECT_EQ(asked, c.asked);
+    caseForm.Form3DClose();
+  }
 }
 
 TEST_F(ReadingFixture, AScreenThatCannotBeReadTurnsReadingOffWithItsReason) {

@@ -284,3 +284,47 @@ TEST(BoxWatcher, APictureOfAnotherSizeIsAnotherPicture) {
 
 }  // namespace
 }  // namespace korvex::reading
+
+namespace korvex::reading {
+namespace {
+
+TEST(BoxWatcher, ThePointerNearTheBoxIsNoResultAndWhatStoodThereStaysTheBoxsPicture) {
+  BoxWatcher watcher;
+  const RgbImage seventeen = boxPicture(17);
+  RgbImage lit = seventeen;  // the page lights the box under the pointer
+  for (auto& c : lit.rgb) c = static_cast<std::uint8_t>(std::min(255, c + 60));
+  std::vector<int> results;
+  auto tick = [&](const RgbImage& frame, bool pointerNear) {
+    if (pointerNear) {
+      watcher.pointerNear();
+      return;
+    }
+    if (const auto r = watcher.sample(frame)) results.push_back(numberIn(*r));
+  };
+  for (int i = 0; i < 3; ++i) tick(seventeen, false);
+  ASSERT_EQ(results, std::vector<int>{17});
+  ASSERT_NE(watcher.settledNow(), nullptr);
+  // The pointer rests on the box for a second; the box is lit, and fades back after it left.
+  for (int i = 0; i < 10; ++i) {
+    tick(lit, true);
+    ASSERT_NE(watcher.settledNow(), nullptr) << "what stood there when the pointer came";
+    EXPECT_EQ(*watcher.settledNow(), seventeen);
+  }
+  for (int i = 0; i < BoxWatcher::kQuietTicksAfterPointer; ++i) tick(lit, false);
+  for (int i = 0; i < 10; ++i) tick(seventeen, false);
+  EXPECT_EQ(results, std::vector<int>{17}) << "the box's return to its picture is no new result";
+  EXPECT_EQ(*watcher.settledNow(), seventeen);
+  // A new result that came under the pointer counts once the pointer has gone; until it has
+  // settled, the box shows nothing settled.
+  tick(lit, true);
+  for (int i = 0; i < BoxWatcher::kQuietTicksAfterPointer; ++i) tick(boxPicture(5), false);
+  tick(boxPicture(5), false);
+  EXPECT_EQ(watcher.settledNow(), nullptr);
+  tick(boxPicture(5), false);
+  tick(boxPicture(5), false);
+  EXPECT_EQ(results, (std::vector<int>{17, 5}));
+  EXPECT_EQ(*watcher.settledNow(), boxPicture(5));
+}
+
+}  // namespace
+}  // namespace korvex::reading

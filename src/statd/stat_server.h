@@ -14,9 +14,9 @@
 #include <thread>
 #include <variant>
 
-#include "dashboard_access.h"
-#include "http_daemon.h"
-#include "report_store.h"
+#include "statd/dashboard/dashboard_access.h"
+#include "statd/http/http_daemon.h"
+#include "statd/store/report_store.h"
 
 namespace korvex::statd {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report_store.h"
+#include "statd/store/report_store.h"
 
 namespace korvex::statd::dashboard {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "report_store.h"
+#include "statd/store/report_store.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

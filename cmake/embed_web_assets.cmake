@@ -1,8 +1,8 @@
 # Writes a C++ file that holds the given files' bytes as the table web_assets.h declares.
 # cmake -DOUTPUT=file.cpp -DFILES="a|b|c" -P embed_web_assets.cmake
 string(REPLACE "|" ";" FILES "${FILES}")
-set(body "// Made by cmake/embed_web_assets.cmake from tools/korvex-statd/web: not to be edited.\n")
-string(APPEND body "#include \"web_assets.h\"\n\n#include <algorithm>\n\nnamespace korvex::statd {\n\nnamespace {\n\n")
+set(body "// Made by cmake/embed_web_assets.cmake from src/statd/dashboard/web: not to be edited.\n")
+string(APPEND body "#include \"statd/dashboard/web_assets.h\"\n\n#include <algorithm>\n\nnamespace korvex::statd {\n\nnamespace {\n\n")
 set(table "")
 set(index 0)
 foreach(file IN LISTS FILES)

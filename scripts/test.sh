@@ -95,8 +95,8 @@ unset ASAN_OPTIONS LSAN_OPTIONS
 # comes too early there.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/scripts/tsan.supp"
 configure_fast build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_TSAN=ON -DKORVEX_BUILD_BENCH=OFF
-cmake --build build-tsan -j "$jobs" --target engine_tests report_tests statd_tests korvex-statd backtest_tests \
-  korvex-backtest
+cmake --build build-tsan -j "$jobs" --target engine_tests report_tests statd_tests statd_store_tests \
+  statd_dashboard_tests korvex-statd backtest_tests korvex-backtest
 stage_done "TSan build"
 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L 'engine|report|statd|backtest' \
   -E 'StatdBinary.ASignalDuringStartUpIsNotLost|MonteCarlo.TheReturnPerChipOfARandomRunMatchesTheWheel'

@@ -76,7 +76,7 @@ cp /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf "$folder/fonts/Sym
 # from the same sources.
 cp "$root/data/copyright" "$folder/licences/korvex.txt"
 # uPlot, the dashboard's chart library, is built into korvex-statd.exe.
-cp "$root/tools/korvex-statd/web/vendor/uplot/LICENSE" "$folder/licences/uplot.txt"
+cp "$root/src/statd/dashboard/web/vendor/uplot/LICENSE" "$folder/licences/uplot.txt"
 licences=(
   "SDL2:libsdl2-2.0-0" "libepoxy:libepoxy0" "zlib:zlib1g" "libpng:libpng16-16" "expat:libexpat1"
   "freetype:libfreetype6" "fontconfig:libfontconfig1" "pixman:libpixman-1-0"

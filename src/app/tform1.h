@@ -11,7 +11,7 @@
 //   form_driver.cpp     CALL_OVERALL and the expert review
 //   form_dashboard.cpp  dashboard pages, tiles and switches
 //   form_report.cpp     bot_server
-//   form_bets_view.cpp  the bets view's panel, drawn through the drawing port (form_drawing.h)
+//   form_bets_view.cpp  the bets view's panel, drawn through the drawing port (views/form_drawing.h)
 //   form_bankroll_view.cpp  the bankroll view's figures, panel and credit graph
 //   form_placement.cpp  placing the advice with the clicker
 //   form_calibration.cpp  the clicker's logo cycle, calibration and capture tick
@@ -31,7 +31,6 @@
 #include <string_view>
 #include <vector>
 
-#include "app/form_drawing.h"
 #include "app/server_self_start.h"
 #include "app/session_journal.h"
 #include "clicker/calibration.h"
@@ -46,6 +45,7 @@
 #include "reading/glyph_store.h"
 #include "scene/materials.h"
 #include "scene/runtime.h"
+#include "views/form_drawing.h"
 
 namespace korvex::app {
 
@@ -68,7 +68,8 @@ struct FormOptions {
   std::optional<unsigned> randomSeed;  // fixed seed for tests; otherwise std::random_device
   std::shared_ptr<platform::MousePort> mouse = nullptr;  // the clicker's mouse; absent: the clicker stays off
   std::shared_ptr<platform::HttpPort> http = nullptr;  // the report's HTTP port; absent: no report is sent
-  std::shared_ptr<FormDrawing> drawing = nullptr;  // paints the textures; absent: they stay blank (headless)
+  // Paints the textures; absent: they stay blank (headless).
+  std::shared_ptr<views::FormDrawing> drawing = nullptr;
   float artDensity = 1;       // pixels per unit of the pictures (see scene::Bitmap); more for a large window
   std::string RSS_host = {};  // statistics server base address; empty: the built-in one
   std::shared_ptr<SessionJournal> journal = nullptr;  // where inputs are recorded; absent: nowhere
@@ -265,7 +266,7 @@ class TForm1 {
   bool unansweredTold_ = false;  // the first report nobody answered was told of; later ones are not
   std::ostream* diagnostics_ = nullptr;
 
-  std::shared_ptr<FormDrawing> drawing_;  // absent: the textures stay blank
+  std::shared_ptr<views::FormDrawing> drawing_;  // absent: the textures stay blank
 
   // Reading results (form_reading.cpp).
   bool readingSwitchable(std::string& whyNot) const;

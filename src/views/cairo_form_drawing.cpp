@@ -9,7 +9,7 @@ namespace korvex::views {
 
 namespace {
 
-class CairoFormDrawing final : public app::FormDrawing {
+class CairoFormDrawing final : public FormDrawing {
  public:
   explicit CairoFormDrawing(ArtPainting painting) : painting_(painting) {}
   void paintArt(scene::Scene& scene) override {
@@ -87,7 +87,7 @@ class CairoFormDrawing final : public app::FormDrawing {
 
 }  // namespace
 
-std::shared_ptr<app::FormDrawing> makeCairoFormDrawing(ArtPainting painting) {
+std::shared_ptr<FormDrawing> makeCairoFormDrawing(ArtPainting painting) {
   return std::make_shared<CairoFormDrawing>(painting);
 }
 

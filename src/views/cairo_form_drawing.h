@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/form_drawing.h"
+#include "views/form_drawing.h"
 
 namespace korvex::views {
 
@@ -14,6 +14,6 @@ namespace korvex::views {
 // copy (the program, which shows one scene and wants its first frame soon).
 enum class ArtPainting { Kept, OpeningFirst };
 
-std::shared_ptr<app::FormDrawing> makeCairoFormDrawing(ArtPainting painting = ArtPainting::Kept);
+std::shared_ptr<FormDrawing> makeCairoFormDrawing(ArtPainting painting = ArtPainting::Kept);
 
 }  // namespace korvex::views

@@ -382,6 +382,82 @@ describe('the dashboard of a local korvex-statd', () => {
   });
 });
 
+describe('the sessions table on a desktop window', () => {
+  // Ids as Korvex makes them (twenty of 1-9, A-Z, a-z), long sessions with six-figure credits, and
+  // an id longer than the column, which is cut with an ellipsis: the widest figures a table shows.
+  const rand = random(1280);
+  const letters = '123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz';
+  const korvexId = () => Array.from({ length: 20 }, () => letters[Math.floor(rand() * letters.length)]).join('');
+  const sessions = [
+    { id: korvexId(), ...playedSession(rand, 12000, 500) },
+    { id: korvexId(), ...playedSession(rand, 9000, -100000), version: '17.3.' },
+    { id: 'a-session-id-longer-than-its-column-0123456789', ...playedSession(rand, 60, 0) },
+  ];
+  let statd;
+  let page;
+
+  before(async () => {
+    statd = await startStatd(BINARY);
+    await postAll(statd.url, sessions);
+    page = await browser.newPage();
+  });
+  after(async () => {
+    await page?.close();
+    await statd?.stop();
+  });
+
+  for (const [width, height] of [[1280, 900], [1440, 900], [1920, 1080]]) {
+    test(`at ${width}×${height} every column shows inside the sessions card, without scrolling sideways`, async () => {
+      await page.setViewport({ width, height });
+      await page.goto(statd.url + '/', { waitUntil: 'load' });
+      await waitForRowIds(page, latestFirst(sessions).map((s) => s.id));
+      const m = await page.evaluate(() => {
+        const scroller = document.querySelector('#sessions .table-scroll');
+        const table = document.getElementById('sessions-table');
+        const card = document.getElementById('sessions');
+        const cardStyle = getComputedStyle(card);
+        const cardRect = card.getBoundingClientRect();
+        const detail = document.getElementById('detail').getBoundingClientRect();
+        const heads = [...table.tHead.rows[0].cells].map((th) => {
+          const r = th.getBoundingClientRect();
+          return { text: th.textContent, left: r.left, right: r.right, width: r.width };
+        });
+        const ids = [...document.querySelectorAll('#sessions-body td.id')].map((td) => ({
+          text: td.textContent,
+          whole: td.scrollWidth <= td.clientWidth,
+        }));
+        return {
+          tableWidth: table.scrollWidth,
+          scrollerWidth: scroller.clientWidth,
+          scrollerScroll: scroller.scrollWidth,
+          contentRight: cardRect.right - parseFloat(cardStyle.paddingRight) - parseFloat(cardStyle.borderRightWidth),
+          besideDetail: cardRect.right <= detail.left && cardRect.top === detail.top,
+          heads,
+          ids,
+        };
+      });
+      // The desktop layout: the session panel beside the table, not under it.
+      assert.ok(m.besideDetail, 'the sessions card and the session panel side by side');
+      assert.ok(m.tableWidth <= m.scrollerWidth, `table ${m.tableWidth} px wide in ${m.scrollerWidth} px`);
+      assert.ok(m.scrollerScroll <= m.scrollerWidth, `${m.scrollerScroll} px to scroll in ${m.scrollerWidth} px`);
+      assert.deepEqual(
+        m.heads.map((h) => h.text.replace(/[▲▼]/g, '')),
+        ['Session', 'First report', 'Last report', 'Spins', 'Final', 'Lowest', 'Highest', 'Version'],
+      );
+      for (const h of m.heads) {
+        assert.ok(h.width > 0, `${h.text} has no width`);
+        assert.ok(h.right <= m.contentRight + 0.5, `${h.text} ends at ${h.right}, the card's content at ${m.contentRight}`);
+      }
+      // Korvex's ids show whole; only the longer one is cut.
+      for (const s of sessions) {
+        const cell = m.ids.find((c) => c.text === s.id);
+        assert.ok(cell, 'no row for ' + s.id);
+        assert.equal(cell.whole, s.id.length === 20, `${s.id} shown whole: ${cell.whole}`);
+      }
+    });
+  }
+});
+
 describe('the dashboard behind its access token', () => {
   // base64, as the deploy guide makes it, with a + a / and an = sure to be in it: the page is
   // opened with the token pasted into the address as it is.

@@ -14,7 +14,7 @@
 
 #include "platform/http.h"
 #include "report/report_form.h"
-#include "stat_server.h"
+#include "statd/stat_server.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <variant>
 
-#include "stat_server.h"
+#include "statd/stat_server.h"
 
 namespace {
 

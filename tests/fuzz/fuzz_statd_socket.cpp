@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "stat_server.h"
+#include "statd/stat_server.h"
 
 namespace {
 

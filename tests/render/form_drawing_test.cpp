@@ -22,7 +22,7 @@ struct Session {
   scene::Runtime rt{clock};
   app::TForm1 form;
 
-  explicit Session(std::shared_ptr<app::FormDrawing> drawing)
+  explicit Session(std::shared_ptr<views::FormDrawing> drawing)
       : form(rt, app::FormOptions{.cBot_con = 0,
                                   .randomSeed = 7,
                                   .mouse = std::make_shared<platform::FakeMouse>(),

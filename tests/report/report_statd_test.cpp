@@ -9,7 +9,7 @@
 #include "scene/runtime.h"
 #include "scripted_server.h"
 #include "session/messages.h"
-#include "stat_server.h"
+#include "statd/stat_server.h"
 
 namespace korvex::app {
 namespace {

@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dashboard_access.h"
-#include "stat_server.h"
+#include "statd/dashboard/dashboard_access.h"
+#include "statd/dashboard/web_assets.h"
+#include "statd/stat_server.h"
 #include "statd_support.h"
-#include "web_assets.h"
 
 namespace korvex::statd {
 namespace {

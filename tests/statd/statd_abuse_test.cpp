@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "stat_server.h"
+#include "statd/stat_server.h"
 #include "statd_support.h"
 
 namespace korvex::statd {

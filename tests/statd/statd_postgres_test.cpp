@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "postgres_server.h"
-#include "report_store.h"
+#include "statd/store/report_store.h"
 #include "statd_support.h"
 
 namespace korvex::statd {

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "stat_server.h"
+#include "statd/stat_server.h"
+#include "statd/utc_time.h"
 #include "statd_support.h"
-#include "utc_time.h"
 
 namespace korvex::statd {
 namespace {

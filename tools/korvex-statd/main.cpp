@@ -15,9 +15,9 @@
 
 #include "platform/path_text.h"
 #include "platform/xdg.h"
-#include "stat_server.h"
-#include "stop_requests.h"
-#include "utc_time.h"
+#include "statd/http/stop_requests.h"
+#include "statd/stat_server.h"
+#include "statd/utc_time.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dashboard_api.h"
 #include "postgres_server.h"
-#include "report_store.h"
-#include "wheel_fairness.h"
+#include "statd/dashboard/dashboard_api.h"
+#include "statd/dashboard/wheel_fairness.h"
+#include "statd/store/report_store.h"
 
 namespace korvex::statd {
 namespace {

@@ -8,6 +8,10 @@
 // run() from any thread, even before run() began: requests being answered are finished first,
 // idle connections are closed.
 // It knows nothing of reports: StatServer installs the routes.
+//
+// src/statd/http/ is korvex-statd's outside: this server and the requests to stop the program
+// (stop_requests.h). It includes nothing from the other parts of src/statd/ (store, dashboard,
+// StatServer); they sit above it. Library korvex_statd_http (libmicrohttpd).
 #pragma once
 
 #include <atomic>

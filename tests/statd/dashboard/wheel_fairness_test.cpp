@@ -7,7 +7,7 @@
 #include <numeric>
 #include <random>
 
-#include "wheel_fairness.h"
+#include "statd/dashboard/wheel_fairness.h"
 
 namespace korvex::statd {
 namespace {

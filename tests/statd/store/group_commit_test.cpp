@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "group_commit.h"
+#include "statd/store/group_commit.h"
 
 namespace korvex::statd {
 namespace {

@@ -1,5 +1,12 @@
 // The dashboard's JSON answers, read from the report store: a page of the sessions table with the
 // totals, one session with its results and credit series, and the fairness of the wheel.
+//
+// src/statd/dashboard/ is the dashboard without its routes: this JSON, who may read it
+// (dashboard_access.h), the fairness figures (wheel_fairness.h) and the page with its files (web/,
+// built into the program as web_assets.h). It reads reports through the store's port alone
+// (statd/store/report_store.h, never an implementation) and requests as statd/http/ hands them
+// over; it includes nothing of StatServer, which installs its routes (stat_server_dashboard.cpp).
+// Library korvex_statd_dashboard.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report_store.h"
+#include "statd/store/report_store.h"
 
 namespace korvex::statd::dashboard {
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Brings the dashboard's chart library, uPlot, to the given version from the npm registry:
-#   bash tools/korvex-statd/scripts/update-uplot.sh 1.6.32
+#   bash src/statd/dashboard/scripts/update-uplot.sh 1.6.32
 # The package's tarball is fetched with `npm pack`, its SHA-512 checked against the integrity the
 # registry publishes for that version, and its minified script, its style sheet and its licence
 # copied into web/vendor/uplot/, with the version and the integrity in web/vendor/uplot/VERSION.

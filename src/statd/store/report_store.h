@@ -3,6 +3,12 @@
 // (sqlite_store.h) or a PostgreSQL server (postgres_store.h). Every implementation writes and
 // reads only through prepared statements, keeps the version of its schema in the database itself
 // and is safe to call from the server's worker threads.
+//
+// src/statd/store/ holds this port and what is behind it: the two implementations, their group
+// commit (group_commit.h), the tables kept beside the reports for the dashboard (session_table.h)
+// and the UTF-8 text they hold (utf8_text.h). The store knows nothing of HTTP, the dashboard or
+// StatServer: it includes nothing from the rest of src/statd/. Library korvex_statd_store
+// (SQLite, libpq).
 #pragma once
 
 #include <array>

@@ -1,6 +1,11 @@
 // korvex-statd's server: POST /kx/gr17tramniUTF.php checks and stores a session report and answers
 // with the current version string; GET /kx/sessions sums the stored reports up per session id.
 // The HTTP side is http::Server (libmicrohttpd's thread pool); storage is ReportStore.
+//
+// src/statd/ itself ties the parts together: StatServer installs the report route, the sessions
+// summary and the dashboard's routes (stat_server_dashboard.cpp) on the HTTP server (http/), over
+// the store (store/) and the dashboard (dashboard/). The parts include nothing from this folder.
+// Library korvex_statd; the program's command line is tools/korvex-statd/main.cpp.
 #pragma once
 
 #include <atomic>
@@ -14,9 +19,9 @@
 #include <thread>
 #include <variant>
 
-#include "dashboard_access.h"
-#include "http_daemon.h"
-#include "report_store.h"
+#include "statd/dashboard/dashboard_access.h"
+#include "statd/http/http_daemon.h"
+#include "statd/store/report_store.h"
 
 namespace korvex::statd {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "http_daemon.h"
+#include "statd/http/http_daemon.h"
 
 namespace korvex::statd {
 

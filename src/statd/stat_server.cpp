@@ -15,8 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include "report/report_form.h"
+#include "statd/store/utf8_text.h"
 #include "utc_time.h"
-#include "utf8_text.h"
 
 namespace korvex::statd {
 

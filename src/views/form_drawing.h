@@ -1,7 +1,9 @@
 // The window object's drawing port: what paints the art into a freshly built scene and redraws the
-// textures of the bets and bankroll views and the clicker's prompt panel. The program passes the
-// Cairo drawing (views/cairo_form_drawing.h). A session without one (korvex-replay, the back-test,
-// most tests) keeps every texture blank and links no drawing library; what it computes is the same.
+// textures of the bets and bankroll views and the clicker's prompt panel. The window object
+// (app/tform1.h) draws through it; the program passes the Cairo drawing (cairo_form_drawing.h). A
+// session without one (korvex-replay, the back-test, most tests) keeps every texture blank and links
+// no drawing library; what it computes is the same. The port lives beside its implementation, below
+// the app, so the views include nothing from src/app/ (CMake target korvex_form_drawing_port).
 #pragma once
 
 #include <vector>
@@ -11,7 +13,7 @@
 #include "scene/materials.h"
 #include "scene/scene.h"
 
-namespace korvex::app {
+namespace korvex::views {
 
 class FormDrawing {
  public:
@@ -35,4 +37,4 @@ class FormDrawing {
   virtual void drawPanelTexts(scene::Bitmap& panel, const std::vector<clicker::PanelText>& texts) = 0;
 };
 
-}  // namespace korvex::app
+}  // namespace korvex::views

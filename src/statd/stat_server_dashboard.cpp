@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dashboard_api.h"
 #include "stat_server.h"
-#include "web_assets.h"
+#include "statd/dashboard/dashboard_api.h"
+#include "statd/dashboard/web_assets.h"
 
 namespace korvex::statd {
 

@@ -1,4 +1,4 @@
-// The dashboard's page and what it loads (tools/korvex-statd/web/, the chart library among them),
+// The dashboard's page and what it loads (src/statd/dashboard/web/, the chart library among them),
 // built into the program: the server needs no files beside it and no outside address.
 #pragma once
 

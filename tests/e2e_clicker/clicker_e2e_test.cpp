@@ -39,8 +39,8 @@
 #include "clicker/calibration.h"
 #include "clicker/chips.h"
 #include "scene/runtime.h"
+#include "korvex_under_test.h"
 #include "target_layout.h"
-#include "views/cairo_form_drawing.h"
 #include "x_session.h"
 
 namespace korvex::e2e {
@@ -49,8 +49,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace layout = target;
 
-constexpr const char* kCaption = "Korvex v 17.4.2021";
-constexpr auto kSettle = 1500ms;  // for the real program to finish a click's work and animations
 constexpr int kProfile = 2;       // chips 1-5-10-50-250-1000, controls repeat and clear, no closing spin
 constexpr int kTargetX = 660;     // the target's window, right of Korvex's
 constexpr int kTargetY = 40;
@@ -101,8 +99,6 @@ class ClickerEndToEnd : public ::testing::Test {
     dir_ = std::string(KORVEX_E2E_CLICKER_DIR) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     mkdir(dir_.c_str(), 0755);
     std::remove(targetLog().c_str());
-    // Korvex's folders of an earlier run (its journals, the glyphs it learned) go: each run starts new.
-    std::filesystem::remove_all(korvexLog() + ".xdg");
     // Korvex keeps its views closed until its statistics server has answered the version check at
     // start: the test runs one of its own on a free port.
     statd_ = std::make_unique<StatdServer>(KORVEX_STATD_BIN, dir_);
@@ -110,104 +106,23 @@ class ClickerEndToEnd : public ::testing::Test {
 
   std::string targetLog() const { return dir_ + "/target-clicks.log"; }
   std::string resultsFile() const { return dir_ + "/target-results.txt"; }
-
-  // The spins Korvex's session journal holds, in order.
-  std::vector<int> journalSpins() const {
-    std::vector<int> spins;
-    const std::string folder = korvexLog() + ".xdg/XDG_STATE_HOME/korvex/sessions";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-      std::ifstream in(entry.path());
-      std::string line;
-      while (std::getline(in, line)) {
-        if (line.rfind("spin ", 0) == 0) spins.push_back(std::stoi(line.substr(5)));
-      }
-    }
-    return spins;
-  }
-
-  // How many times Korvex said on standard error that a result waits for the player's click.
-  int resultsAskedFor() const {
-    const std::string log = contents(korvexLog());
-    int count = 0;
-    for (std::size_t at = log.find("was not read"); at != std::string::npos;
-         at = log.find("was not read", at + 1)) {
-      ++count;
-    }
-    return count;
-  }
-
-  // Waits up to `limit` for `done`, looking every 100 ms.
-  static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(100ms);
-    }
-    return true;
-  }
   std::string korvexLog() const { return dir_ + "/korvex.log"; }
-
-  static std::string contents(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
 
   void run(const std::string& command) {
     ASSERT_TRUE(shell(server_->display(), command)) << "failed: " << command;
   }
 
-  // Moves a window and waits until X reports it there.
-  WindowGeometry moveWindow(const std::string& name, const WindowGeometry& w, int x, int y) {
-    WindowGeometry at = w;
-    for (int attempt = 0; attempt < 50 && (at.x != x || at.y != y); ++attempt) {
-      shell(server_->display(), "xdotool windowmove " + std::to_string(w.id) + " " + std::to_string(x) + " " +
-                                    std::to_string(y));
-      std::this_thread::sleep_for(100ms);
-      at = findWindow(server_->display(), name, 5s).value_or(at);
-    }
-    return at;
-  }
-
-  void settle() {
-    std::this_thread::sleep_for(kSettle);
-    twin_.loop.advance(std::chrono::duration_cast<scene::Duration>(kSettle));
-  }
-
-  // A click at `object` in Korvex, the button held `hold`; the twin checks the point reaches it
-  // and, unless `twinToo` is false, is clicked there too.
   void click(const std::string& object, bool twinToo = true, std::chrono::milliseconds hold = 150ms) {
-    const scene::Vec2 p = twin_.windowPointOf(object, 0, 0);
-    ASSERT_EQ(twin_.hitTest(p.x, p.y), object) << "the point chosen for " << object << " reaches something else";
-    const float scale = static_cast<float>(korvex_.width) / 600.0f;
-    const int x = static_cast<int>(std::lround(p.x * scale));
-    const int y = static_cast<int>(std::lround(p.y * scale));
-    run("xdotool mousemove --window " + std::to_string(korvex_.id) + " " + std::to_string(x) + " " +
-        std::to_string(y) + " mousedown 1 sleep " + seconds(hold) + " mouseup 1");
-    if (twinToo) twin_.click(p.x, p.y);
-    settle();
+    korvex_->click(object, twinToo, hold);
   }
-  // A click at `object` in Korvex alone, held 150 ms, without waiting for what it starts.
-  void clickOnly(const std::string& object) {
-    const scene::Vec2 p = twin_.windowPointOf(object, 0, 0);
-    ASSERT_EQ(twin_.hitTest(p.x, p.y), object) << "the point chosen for " << object << " reaches something else";
-    const float scale = static_cast<float>(korvex_.width) / 600.0f;
-    run("xdotool mousemove --window " + std::to_string(korvex_.id) + " " + std::to_string(std::lround(p.x * scale)) +
-        " " + std::to_string(std::lround(p.y * scale)) + " mousedown 1 sleep 0.15 mouseup 1");
-  }
-  static std::string seconds(std::chrono::milliseconds t) { return std::to_string(static_cast<double>(t.count()) / 1000); }
-
-  void enterSpin(int n) {
-    if (form_->botMainMenu != 1) click("btnSpins");
-    ASSERT_EQ(form_->botMainMenu, 1);
-    click("pln" + std::to_string(n));
-  }
+  void enterSpin(int n) { korvex_->enterSpin(n); }
+  app::TForm1& twin() { return korvex_->twin(); }
 
   // Presses the left button at a target point and holds it `hold`, as a person clicks (long
   // enough for one capture tick or more).
   void pressAndHold(int windowX, int windowY, std::chrono::milliseconds hold = 350ms) {
     run("xdotool mousemove " + std::to_string(target_.x + windowX) + " " + std::to_string(target_.y + windowY) +
-        " sleep 0.1 mousedown 1 sleep " + seconds(hold) + " mouseup 1 sleep 0.35");
+        " sleep 0.1 mousedown 1 sleep " + secondsText(hold) + " mouseup 1 sleep 0.35");
   }
 
   // Both programs side by side: Korvex at the top left, reporting to the test's server, the target
@@ -217,14 +132,9 @@ class ClickerEndToEnd : public ::testing::Test {
   void startBoth(bool reading = false) {
     std::vector<std::string> korvexArgs{"--server", statd_->url()};
     if (reading) korvexArgs.push_back("--read-results");
-    korvexProgram_ = std::make_unique<Child>(KORVEX_BIN, korvexArgs, server_->display(), korvexLog());
-    const auto k = findWindow(server_->display(), kCaption, 20s);
-    ASSERT_TRUE(k) << "the korvex window did not appear; its log: " << contents(korvexLog());
-    korvex_ = moveWindow(kCaption, *k, 0, 0);
-    ASSERT_EQ(korvex_.x, 0);
-    ASSERT_EQ(korvex_.y, 0);
-    ASSERT_EQ(korvex_.width * 400, korvex_.height * 600);
-    ASSERT_LE(korvex_.width, kTargetX) << "the windows must not overlap";
+    korvex_ = std::make_unique<KorvexUnderTest>(KORVEX_BIN, korvexArgs, server_->display(), korvexLog());
+    ASSERT_TRUE(korvex_->ok()) << korvex_->why();
+    ASSERT_LE(korvex_->window().width, kTargetX) << "the windows must not overlap";
 
     std::vector<std::string> targetArgs{targetLog(), std::to_string(kTargetX), std::to_string(kTargetY)};
     if (reading) {
@@ -234,23 +144,17 @@ class ClickerEndToEnd : public ::testing::Test {
     targetProgram_ =
         std::make_unique<Child>(KORVEX_E2E_TARGET_BIN, targetArgs, server_->display(), dir_ + "/target.log");
     const auto t = findWindow(server_->display(), layout::kTitle, 20s);
-    ASSERT_TRUE(t) << "the target window did not appear; its log: " << contents(dir_ + "/target.log");
-    target_ = moveWindow(layout::kTitle, *t, kTargetX, kTargetY);
+    ASSERT_TRUE(t) << "the target window did not appear; its log: " << fileText(dir_ + "/target.log");
+    target_ = moveWindowTo(server_->display(), layout::kTitle, *t, kTargetX, kTargetY);
     ASSERT_EQ(target_.x, kTargetX);
     ASSERT_EQ(target_.y, kTargetY);
     ASSERT_EQ(target_.width, layout::kWidth);
     ASSERT_EQ(target_.height, layout::kHeight);
-
-    form_ = std::make_unique<app::TForm1>(twin_, app::FormOptions{.randomSeed = 7u, .drawing = views::makeCairoFormDrawing()});
-    form_->Form3DCreate();
-    settle();
   }
 
   // The logo clicked up to the profile, each click held 300 ms (the twin is left uncalibrated:
   // its calibration would wait for a press its mouse never reports).
-  void logoToProfile() {
-    for (int p = 1; p <= kProfile; ++p) click("KXP_logo", false, 300ms);
-  }
+  void logoToProfile() { korvex_->logoToProfile(kProfile); }
 
   // The target's point for a calibration step.
   std::array<int, 2> stepPoint(const clicker::CalibrationStep& step) const {
@@ -285,15 +189,12 @@ class ClickerEndToEnd : public ::testing::Test {
       if (HasFatalFailure()) return corners;
     }
     std::this_thread::sleep_for(2500ms);  // the coordinate table's pause and the panel sliding away
-    twin_.loop.advance(std::chrono::duration_cast<scene::Duration>(2500ms));
+    korvex_->advanceTwin(2500ms);
     return corners;
   }
 
   // The window manager's close: Korvex must be gone within 2 s, with exit status 0.
-  void closeKorvexAndExpectItGone() {
-    ASSERT_TRUE(askWindowToClose(server_->display(), korvex_.id));
-    EXPECT_EQ(korvexProgram_->waitExit(2s), std::optional<int>(0)) << contents(korvexLog());
-  }
+  void closeKorvexAndExpectItGone() { EXPECT_EQ(korvex_->closeAndWait(), std::optional<int>(0)) << korvex_->log(); }
 
   // A screenshot of the whole screen into the build folder, for a look when something fails.
   void shot(const std::string& name) {
@@ -303,13 +204,9 @@ class ClickerEndToEnd : public ::testing::Test {
   std::unique_ptr<XServer> server_;
   std::string dir_;
   std::unique_ptr<StatdServer> statd_;  // declared before the programs, so it stops after them
-  std::unique_ptr<Child> korvexProgram_;
+  std::unique_ptr<KorvexUnderTest> korvex_;
   std::unique_ptr<Child> targetProgram_;
-  WindowGeometry korvex_;
   WindowGeometry target_;
-  scene::VirtualClock clock_;
-  scene::Runtime twin_{clock_};
-  std::unique_ptr<app::TForm1> form_;
 };
 
 TEST_F(ClickerEndToEnd, CalibratedOnTheTargetItPlacesTheAdvisedChipsInTheRightCells) {
@@ -336,9 +233,9 @@ TEST_F(ClickerEndToEnd, CalibratedOnTheTargetItPlacesTheAdvisedChipsInTheRightCe
   // 5. The last spin brings the advice; Korvex places it in the target.
   enterSpin(kLastSpin);
   if (HasFatalFailure()) return;
-  ASSERT_EQ(form_->botMainMenu, 2) << "the advice opens the bets view";
+  ASSERT_EQ(twin().botMainMenu, 2) << "the advice opens the bets view";
   clicker::Amounts advice{};
-  for (std::size_t n = 0; n < advice.size(); ++n) advice[n] = form_->engine.Bets_OVERALL.bet_money_ar[n];
+  for (std::size_t n = 0; n < advice.size(); ++n) advice[n] = twin().engine.Bets_OVERALL.bet_money_ar[n];
   std::map<int, int> shown;
   for (int n = 0; n <= 36; ++n) {
     if (advice[static_cast<std::size_t>(n)] != 0) shown[n] = advice[static_cast<std::size_t>(n)];
@@ -425,7 +322,7 @@ TEST_F(ClickerEndToEnd, CalibratedOnTheTargetItPlacesTheAdvisedChipsInTheRightCe
 
   // 7. Korvex closes through the window manager; the target on request.
   closeKorvexAndExpectItGone();
-  EXPECT_EQ(targetProgram_->stop(), 0) << contents(dir_ + "/target.log");
+  EXPECT_EQ(targetProgram_->stop(), 0) << fileText(dir_ + "/target.log");
 }
 
 TEST_F(ClickerEndToEnd, AWindowManagerCloseDuringACalibrationEndsKorvexAtOnce) {
@@ -457,12 +354,8 @@ TEST_F(ClickerEndToEnd, AWindowManagerCloseDuringAPlacementStopsItsClicks) {
 
   // The last spin starts a placement of 15 presses (13 chips, 2 chip buttons), one every 200 ms or
   // so; close after the third.
-  if (form_->botMainMenu != 1) click("btnSpins");
-  const scene::Vec2 p = twin_.windowPointOf("pln" + std::to_string(kLastSpin), 0, 0);
-  ASSERT_EQ(twin_.hitTest(p.x, p.y), "pln" + std::to_string(kLastSpin));
-  const float scale = static_cast<float>(korvex_.width) / 600.0f;
-  run("xdotool mousemove --window " + std::to_string(korvex_.id) + " " + std::to_string(std::lround(p.x * scale)) +
-      " " + std::to_string(std::lround(p.y * scale)) + " mousedown 1 sleep 0.15 mouseup 1");
+  if (twin().botMainMenu != 1) click("btnSpins");
+  korvex_->clickOnly("pln" + std::to_string(kLastSpin));
   std::size_t atClose = 0;
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -504,29 +397,29 @@ TEST_F(ClickerEndToEnd, ReadingOnItLearnsEachNumberOnceThenEntersTheResultsItsel
     shown.push_back(n);
   };
   for (int n : order) {
-    const int asked = resultsAskedFor();
+    const int asked = korvex_->resultsAskedFor();
     showNext(n);
-    ASSERT_TRUE(waitFor([&] { return resultsAskedFor() > asked; }, 30s))
-        << "Korvex did not ask for " << n << "; its log: " << contents(korvexLog());
+    ASSERT_TRUE(waitFor([&] { return korvex_->resultsAskedFor() > asked; }, 30s))
+        << "Korvex did not ask for " << n << "; its log: " << fileText(korvexLog());
     std::this_thread::sleep_for(1000ms);  // the table slides in as it asks
     if (n == order.front()) shot("2-asked");
-    clickOnly("pln" + std::to_string(n));
-    ASSERT_TRUE(waitFor([&] { return journalSpins().size() == shown.size(); }, 30s))
+    korvex_->clickOnly("pln" + std::to_string(n));
+    ASSERT_TRUE(waitFor([&] { return korvex_->journalSpins().size() == shown.size(); }, 30s))
         << "the click on " << n << " was not entered";
   }
-  EXPECT_EQ(journalSpins(), shown);
+  EXPECT_EQ(korvex_->journalSpins(), shown);
 
   // Reading: 40 results, none asked for, each entered once.
-  const int askedAfterTeaching = resultsAskedFor();
+  const int askedAfterTeaching = korvex_->resultsAskedFor();
   std::mt19937 rng(9);
   for (int k = 0; k < 40; ++k) {
     showNext(std::uniform_int_distribution<int>(0, 36)(rng));
-    ASSERT_TRUE(waitFor([&] { return journalSpins().size() == shown.size(); }, 30s))
-        << "result " << k << " (" << shown.back() << ") was not entered; its log: " << contents(korvexLog());
+    ASSERT_TRUE(waitFor([&] { return korvex_->journalSpins().size() == shown.size(); }, 30s))
+        << "result " << k << " (" << shown.back() << ") was not entered; its log: " << fileText(korvexLog());
   }
   shot("3-read");
-  EXPECT_EQ(resultsAskedFor(), askedAfterTeaching) << "every taught number was read";
-  EXPECT_EQ(journalSpins(), shown) << "the history is the results shown, none wrong";
+  EXPECT_EQ(korvex_->resultsAskedFor(), askedAfterTeaching) << "every taught number was read";
+  EXPECT_EQ(korvex_->journalSpins(), shown) << "the history is the results shown, none wrong";
 
   // Every press Korvex made in the target after the calibration placed advice: a chip or control
   // button, or a number cell at its calibrated point; never the result display, never nothing.
@@ -550,7 +443,7 @@ TEST_F(ClickerEndToEnd, ReadingOnItLearnsEachNumberOnceThenEntersTheResultsItsel
 
   // Idle with reading on (the box copied every 100 ms), reported, not asserted: CPU over 10 s.
   auto cpuTicks = [&] {
-    std::ifstream stat("/proc/" + std::to_string(korvexProgram_->pid()) + "/stat");
+    std::ifstream stat("/proc/" + std::to_string(korvex_->pid()) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), {});
     std::istringstream fields(text.substr(text.rfind(')') + 2));
     std::string field;
@@ -566,7 +459,7 @@ TEST_F(ClickerEndToEnd, ReadingOnItLearnsEachNumberOnceThenEntersTheResultsItsel
   std::printf("idle with reading on: %.1f %% of one core\n", percent);
   RecordProperty("idle_cpu_percent_reading_on", std::to_string(percent));
   closeKorvexAndExpectItGone();
-  EXPECT_EQ(targetProgram_->stop(), 0) << contents(dir_ + "/target.log");
+  EXPECT_EQ(targetProgram_->stop(), 0) << fileText(dir_ + "/target.log");
 }
 
 TEST_F(ClickerEndToEnd, AWindowManagerCloseWhileAResultWaitsEndsKorvexAtOnce) {
@@ -578,9 +471,9 @@ TEST_F(ClickerEndToEnd, AWindowManagerCloseWhileAResultWaitsEndsKorvexAtOnce) {
   calibrate({{box.left, box.top}, {box.right - 1, box.bottom - 1}});
   if (HasFatalFailure()) return;
   std::ofstream(resultsFile(), std::ios::app) << 23 << "\n" << std::flush;
-  ASSERT_TRUE(waitFor([&] { return resultsAskedFor() > 0; }, 30s)) << contents(korvexLog());
+  ASSERT_TRUE(waitFor([&] { return korvex_->resultsAskedFor() > 0; }, 30s)) << fileText(korvexLog());
   closeKorvexAndExpectItGone();
-  EXPECT_TRUE(journalSpins().empty());
+  EXPECT_TRUE(korvex_->journalSpins().empty());
 }
 
 }  // namespace

@@ -138,8 +138,10 @@ struct Presence {
 };
 
 // The reference's top-left corner at (x, y) of the screen picture; `skip` (picture pixels) leaves
-// out the tiles it touches. The reference must fit in the picture.
-Presence presenceAt(const Screen& screen, int x, int y, const TableReference& ref, ScreenRect skip) {
+// out the tiles it touches. The reference must fit in the picture. `edgesOnly` measures the edged
+// tiles alone: enough for the correlation, and half the work.
+Presence presenceAt(const Screen& screen, int x, int y, const TableReference& ref, ScreenRect skip,
+                    bool edgesOnly = false) {
   constexpr int T = TableReference::kTile;
   const GreyImage& s = screen.levels[0];
   const GreyImage& r = ref.levels[0];
@@ -150,6 +152,7 @@ Presence presenceAt(const Screen& screen, int x, int y, const TableReference& re
     for (int tx = 0; tx < ref.tilesX; ++tx) {
       const TableReference::Tile& tile = ref.tiles[static_cast<std::size_t>(ty * ref.tilesX + tx)];
       if (tile.kind == TableReference::TileKind::Left) continue;
+      if (edgesOnly && tile.kind == TableReference::TileKind::Plain) continue;
       const int left = x + tx * T, top = y + ty * T;
       if (overlaps(skip, {left, top, T + 1, T + 1})) continue;
       ++p.counted;
@@ -580,7 +583,7 @@ TableLook checkTable(platform::ScreenPort& port, const TableReference& ref, cons
           y + ref.rect.height > picture.height) {
         continue;
       }
-      if (presenceAt(screen, x, y, ref, skip).correlation() >= here.correlation()) {
+      if (presenceAt(screen, x, y, ref, skip, true).correlation() >= here.correlation()) {
         look.why = "the table has moved by a pixel or more";
         return look;
       }

@@ -117,6 +117,8 @@ struct Screen {
 // --- The presence measure ---------------------------------------------------------------------
 
 constexpr int kZones = 3;  // the table is judged in 3 x 3 zones
+// A zone with fewer tiles counted (most of it the result box, or under the pointer) says too little.
+constexpr int kLeastZoneTiles = 4;
 
 struct Presence {
   int counted = 0;
@@ -128,7 +130,7 @@ struct Presence {
   double worstZone() const {
     double worst = 1.0;
     for (int z = 0; z < kZones * kZones; ++z) {
-      if (zoneCounted[z] > 0) worst = std::min(worst, static_cast<double>(zoneMatched[z]) / zoneCounted[z]);
+      if (zoneCounted[z] >= kLeastZoneTiles) worst = std::min(worst, static_cast<double>(zoneMatched[z]) / zoneCounted[z]);
     }
     return counted > 0 ? worst : 0.0;
   }
@@ -574,19 +576,16 @@ TableLook checkTable(platform::ScreenPort& port, const TableReference& ref, cons
     look.why = "the table does not look as it did at calibration: " + presenceText(here);
     return look;
   }
-  // A table moved by a pixel still matches most tiles a little; its gradients correlate better
-  // one pixel over.
-  for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) {
-      const int x = ox + dx, y = oy + dy;
-      if ((dx == 0 && dy == 0) || x < 0 || y < 0 || x + ref.rect.width > picture.width ||
-          y + ref.rect.height > picture.height) {
-        continue;
-      }
-      if (presenceAt(screen, x, y, ref, skip, true).correlation() >= here.correlation()) {
-        look.why = "the table has moved by a pixel or more";
-        return look;
-      }
+  // A table moved by a pixel has already lost most of its edged tiles; to make sure, the gradients'
+  // correlation, sharp at the table's place, must be highest here. A diagonal move shows along
+  // both axes, so the four places beside this one suffice.
+  constexpr int kBeside[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+  for (const auto& [dx, dy] : kBeside) {
+    const int x = ox + dx, y = oy + dy;
+    if (x < 0 || y < 0 || x + ref.rect.width > picture.width || y + ref.rect.height > picture.height) continue;
+    if (presenceAt(screen, x, y, ref, skip, true).correlation() >= here.correlation()) {
+      look.why = "the table has moved by a pixel or more";
+      return look;
     }
   }
   look.kind = TableLook::Kind::InPlace;

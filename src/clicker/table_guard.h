@@ -114,7 +114,7 @@ TableReference captureReference(platform::ScreenPort& screen, const std::vector<
 // --- Looking ----------------------------------------------------------------------------------
 // Is the table where the reference says? One copy of the reference's rectangle, grown by a pixel:
 // InPlace when the table is present there by the rule and its gradients correlate better there than
-// a pixel away in any direction; otherwise NotFound (the caller may then search), or Unreadable.
+// a pixel left, right, up or down; otherwise NotFound (the caller may then search), or Unreadable.
 TableLook checkTable(platform::ScreenPort& screen, const TableReference& reference,
                      const GuardRule& rule = kGuardRule);
 

@@ -113,11 +113,12 @@ inline void chip(cairo_t* cr, double cx, double cy, double r, std::uint32_t colo
 
 constexpr std::array<std::uint32_t, 6> kChipColours{0xc62828, 0x1565c0, 0xef6c00, 0x6a1b9a, 0x2e7d32, 0x424242};
 
-// The table with its top-left corner at (x, y).
-inline void drawTable(cairo_t* cr, double x, double y, const TableState& state) {
+// The table with its top-left corner at (x, y), `scale` times its size.
+inline void drawTable(cairo_t* cr, double x, double y, const TableState& state, double scale = 1.0) {
   using namespace table;
   cairo_save(cr);
   cairo_translate(cr, x, y);
+  cairo_scale(cr, scale, scale);
   cairo_pattern_t* cloth = cairo_pattern_create_linear(0, 0, 0, kHeight);
   cairo_pattern_add_color_stop_rgb(cloth, 0, 0x12 / 255.0, 0x86 / 255.0, 0x44 / 255.0);
   cairo_pattern_add_color_stop_rgb(cloth, 1, 0x0a / 255.0, 0x5c / 255.0, 0x2c / 255.0);
@@ -207,27 +208,32 @@ inline void drawTable(cairo_t* cr, double x, double y, const TableState& state) 
   cairo_restore(cr);
 }
 
-// The calibration a player would have made on the table drawn at (x, y) of the screen: the ten
-// points around the grid, the cells derived from them, the six chip buttons and the two controls.
-inline TablePlaces placesOf(int x, int y) {
+// The calibration a player would have made on the table drawn at (x, y) of the screen, `scale`
+// times its size: the ten points around the grid, the cells derived from them, the six chip buttons
+// and the two controls.
+inline TablePlaces placesOf(int x, int y, double scale = 1.0) {
   using namespace table;
+  const auto at = [&](double tx, double ty) {
+    return TAds{x + static_cast<int>(std::lround(tx * scale)), y + static_cast<int>(std::lround(ty * scale))};
+  };
   TablePlaces p;
-  const int l = x + kGridLeft, t = y + kGridTop, w = kCellW, h = kCellH;
-  p.calibration._plane8 = {{{l, t},
-                            {l + 4 * w, t},
-                            {l + 8 * w, t},
-                            {l + 12 * w, t},
-                            {l + 12 * w, t + h},
-                            {l + 12 * w, t + 2 * h},
-                            {l + 12 * w, t + 3 * h},
-                            {l + 8 * w, t + 3 * h},
-                            {l + 4 * w, t + 3 * h},
-                            {l, t + 3 * h}}};
+  const int l = kGridLeft, t = kGridTop, w = kCellW, h = kCellH;
+  p.calibration._plane8 = {at(l, t),
+                           at(l + 4 * w, t),
+                           at(l + 8 * w, t),
+                           at(l + 12 * w, t),
+                           at(l + 12 * w, t + h),
+                           at(l + 12 * w, t + 2 * h),
+                           at(l + 12 * w, t + 3 * h),
+                           at(l + 8 * w, t + 3 * h),
+                           at(l + 4 * w, t + 3 * h),
+                           at(l, t + 3 * h)};
   p.calibration.adsPLANE = NumPlaneXY(p.calibration._plane8);
-  for (int k = 0; k < 6; ++k) p.calibration.adsINTER[static_cast<std::size_t>(k)] = {x + 60 + 58 * k, y + kButtonsY};
-  p.calibration.adsINTER[6] = {x + 475, y + kButtonsY};
-  p.calibration.adsINTER[7] = {x + 601, y + kButtonsY};
-  p.result = {x + kResult.x, y + kResult.y, kResult.width, kResult.height};
+  for (int k = 0; k < 6; ++k) p.calibration.adsINTER[static_cast<std::size_t>(k)] = at(60 + 58 * k, kButtonsY);
+  p.calibration.adsINTER[6] = at(475, kButtonsY);
+  p.calibration.adsINTER[7] = at(601, kButtonsY);
+  const TAds corner = at(kResult.x, kResult.y), end = at(kResult.x + kResult.width, kResult.y + kResult.height);
+  p.result = {corner.X, corner.Y, end.X - corner.X, end.Y - corner.Y};
   return p;
 }
 

@@ -151,6 +151,84 @@ TEST(TableGuard, TellsTheTableInPlaceMovedCoveredReplacedOrDoubled) {
   }
 }
 
+// Both halves of presence tell chips from a window over a part of the table, each without the
+// other: the share of all tiles, and the share in the worst zone.
+TEST(TableGuard, TheShareAndTheWorstZoneEachRejectAWindowOverTheTable) {
+  const GuardRule shareAlone{kGuardRule.present, 0.0, kGuardRule.lead};
+  const GuardRule zoneAlone{0.0, kGuardRule.zone, kGuardRule.lead};
+  int covers = 0, inPlace = 0;
+  for (const ScreenCase& c : screenCases()) {
+    const bool cover = std::string(c.name).find("a window over") == 0;
+    if (!cover && c.check != Kind::InPlace) continue;
+    SCOPED_TRACE(c.name);
+    (cover ? covers : inPlace) += 1;
+    FakeScreen screen(screenOf(c.paint));
+    screen.setPointer(pointerAtCell17());
+    for (const GuardRule& rule : {shareAlone, zoneAlone}) {
+      EXPECT_EQ(checkTable(screen, calibratedReference(), rule).kind, cover ? Kind::NotFound : Kind::InPlace);
+    }
+  }
+  EXPECT_EQ(covers, 4);
+  EXPECT_EQ(inPlace, 3);
+}
+
+// The check's second guard alone: with a rule that takes any share as present, a table a pixel off
+// in any of eight directions is still told from one in place, by where its gradients correlate best.
+TEST(TableGuard, ThePixelOverComparisonAloneTellsAMoveOfOnePixel) {
+  const GuardRule anything{0.0, 0.0, kGuardRule.lead};
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      FakeScreen screen(screenOf([&](cairo_t* cr) { browserWithTable(cr, kLater, dx, dy); }));
+      const TableLook look = checkTable(screen, calibratedReference(), anything);
+      if (dx == 0 && dy == 0) {
+        EXPECT_EQ(look.kind, Kind::InPlace) << look.why;
+      } else {
+        EXPECT_EQ(look.kind, Kind::NotFound) << dx << "," << dy;
+        EXPECT_EQ(look.why, "the table has moved by a pixel or more") << dx << "," << dy;
+      }
+    }
+  }
+}
+
+// A desktop whose top-left corner is not the origin (a monitor left of and above the primary, as
+// Windows places them): the fake's picture stands for the desktop from `origin` on.
+class ShiftedDesktop final : public platform::ScreenPort {
+ public:
+  ShiftedDesktop(RgbImage picture, ScreenPoint origin) : screen_(std::move(picture)), origin_(origin) {}
+  bool capture(ScreenRect rect, RgbImage& out, std::string& whyNot) override {
+    return screen_.capture(shifted(rect, -origin_.x, -origin_.y), out, whyNot);
+  }
+  std::optional<ScreenPoint> pointer() override { return std::nullopt; }
+  ScreenRect desktop() override {
+    return {origin_.x, origin_.y, screen_.picture().width, screen_.picture().height};
+  }
+
+ private:
+  FakeScreen screen_;
+  ScreenPoint origin_;
+};
+
+TEST(TableGuard, OffsetsAreInScreenPixelsOnADesktopThatStartsLeftOfTheOrigin) {
+  const ScreenPoint origin{-1280, -200};
+  // Calibrated on the screen as the port copies it: the table at kTableX - 1280, kTableY - 200.
+  ShiftedDesktop calibrated(screenOf([](cairo_t* cr) { browserWithTable(cr, kCalibrated); }), origin);
+  const drawn::TablePlaces places = drawn::placesOf(kTableX + origin.x, kTableY + origin.y);
+  std::string why;
+  const TableReference ref =
+      captureReference(calibrated, guardedPoints(places.calibration), shifted(calibratedPlaces().result, origin.x, origin.y), why);
+  ASSERT_FALSE(ref.empty()) << why;
+  EXPECT_EQ(ref.rect.x, calibratedReference().rect.x + origin.x);
+  EXPECT_EQ(checkTable(calibrated, ref).kind, Kind::InPlace);
+
+  ShiftedDesktop later(screenOf([](cairo_t* cr) { browserWithTable(cr, kLater, 517, -96); }), origin);
+  EXPECT_EQ(checkTable(later, ref).kind, Kind::NotFound);
+  const TableLook found = findTable(later, ref);
+  EXPECT_EQ(found.kind, Kind::Moved) << found.why;
+  EXPECT_EQ(found.dx, 517);
+  EXPECT_EQ(found.dy, -96);
+  EXPECT_EQ(checkTable(later, shifted(ref, found.dx, found.dy)).kind, Kind::InPlace);
+}
+
 TEST(TableGuard, AFailedCopyIsUnreadableWithItsReason) {
   FakeScreen screen(screenOf([](cairo_t* cr) { browserWithTable(cr, kLater); }));
   screen.failNext("the server refused the copy");

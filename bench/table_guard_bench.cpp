@@ -1,7 +1,8 @@
 // Cost of the table guard on a 1920 × 1080 screen (the fake port, whose copy is a plain memory
 // copy): the check before a placement (goal: 5 ms), the search of the whole desktop (goal: 100 ms,
 // one thread) for a table moved far, for a table that is not there and for two tables, and taking
-// the reference at calibration. The screens are drawn as the guard's tests draw them.
+// the reference at calibration. The screens are drawn as the guard's tests draw them; the argument
+// 10 is the table at its drawn size, 18 the table 1.8 times larger.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -21,20 +22,23 @@ constexpr int kTableX = 340, kTableY = 290;
 const drawn::TableState kCalibrated{{}, -1, 17, 0};
 const drawn::TableState kLater{{17, 4, 22, 29, 8, 33, 0, 14, 26, 36, 11, 19}, 14, 29, 6};
 
-platform::RgbImage screenWithTable(int x, int y, const drawn::TableState& state) {
+platform::RgbImage screenWithTable(int x, int y, const drawn::TableState& state, double scale = 1.0) {
   return drawn::drawScreen(kW, kH, [&](cairo_t* cr) {
-    drawn::drawBrowser(cr, x - 40, y - 90, 1000, 620);
-    drawn::drawTable(cr, x, y, state);
+    drawn::drawBrowser(cr, x - 40, y - 90, 1000 * scale, 620 * scale);
+    drawn::drawTable(cr, x, y, state, scale);
   });
 }
 
+// The reference of the table drawn `scale` times its size at the calibrated place.
+clicker::TableReference referenceAt(double scale) {
+  platform::FakeScreen screen(screenWithTable(kTableX, kTableY, kCalibrated, scale));
+  const drawn::TablePlaces places = drawn::placesOf(kTableX, kTableY, scale);
+  std::string why;
+  return clicker::captureReference(screen, clicker::guardedPoints(places.calibration), places.result, why);
+}
+
 const clicker::TableReference& reference() {
-  static const clicker::TableReference ref = [] {
-    platform::FakeScreen screen(screenWithTable(kTableX, kTableY, kCalibrated));
-    const drawn::TablePlaces places = drawn::placesOf(kTableX, kTableY);
-    std::string why;
-    return clicker::captureReference(screen, clicker::guardedPoints(places.calibration), places.result, why);
-  }();
+  static const clicker::TableReference ref = referenceAt(1.0);
   return ref;
 }
 
@@ -42,9 +46,12 @@ void expect(benchmark::State& state, const TableLook& look, TableLook::Kind kind
   if (look.kind != kind) state.SkipWithError((std::string("unexpected answer: ") + clicker::kindName(look.kind) + ", " + look.why).c_str());
 }
 
+// The table as drawn (699 x 323 pixels compared) and 1.8 times larger, as a client filling a
+// large window shows it (1219 x 542).
 void BM_CheckInPlace(benchmark::State& state) {
-  platform::FakeScreen screen(screenWithTable(kTableX, kTableY, kLater));
-  const auto& ref = reference();
+  const double scale = static_cast<double>(state.range(0)) / 10.0;
+  platform::FakeScreen screen(screenWithTable(kTableX, kTableY, kLater, scale));
+  const clicker::TableReference ref = referenceAt(scale);
   for (auto _ : state) {
     const TableLook look = clicker::checkTable(screen, ref);
     benchmark::DoNotOptimize(look.score);
@@ -54,7 +61,7 @@ void BM_CheckInPlace(benchmark::State& state) {
   state.counters["width"] = ref.rect.width;
   state.counters["height"] = ref.rect.height;
 }
-BENCHMARK(BM_CheckInPlace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckInPlace)->Arg(10)->Arg(18)->Unit(benchmark::kMillisecond);
 
 // A table moved by two pixels: the check sees it at once, without the pixel-over comparisons.
 void BM_CheckMoved(benchmark::State& state) {
@@ -68,14 +75,16 @@ void BM_CheckMoved(benchmark::State& state) {
 BENCHMARK(BM_CheckMoved)->Unit(benchmark::kMillisecond);
 
 void BM_FindMovedFar(benchmark::State& state) {
-  platform::FakeScreen screen(screenWithTable(kTableX + 433, kTableY + 187, kLater));
+  const double scale = static_cast<double>(state.range(0)) / 10.0;
+  platform::FakeScreen screen(screenWithTable(kTableX - 200, kTableY - 150, kLater, scale));
+  const clicker::TableReference ref = referenceAt(scale);
   for (auto _ : state) {
-    const TableLook look = clicker::findTable(screen, reference());
+    const TableLook look = clicker::findTable(screen, ref);
     benchmark::DoNotOptimize(look.dx);
     expect(state, look, TableLook::Kind::Moved);
   }
 }
-BENCHMARK(BM_FindMovedFar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindMovedFar)->Arg(10)->Arg(18)->Unit(benchmark::kMillisecond);
 
 void BM_FindNothing(benchmark::State& state) {
   platform::FakeScreen screen(drawn::drawScreen(kW, kH, [](cairo_t* cr) {

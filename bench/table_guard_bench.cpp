@@ -43,7 +43,9 @@ const clicker::TableReference& reference() {
 }
 
 void expect(benchmark::State& state, const TableLook& look, TableLook::Kind kind) {
-  if (look.kind != kind) state.SkipWithError((std::string("unexpected answer: ") + clicker::kindName(look.kind) + ", " + look.why).c_str());
+  if (look.kind != kind)
+    state.SkipWithError(
+        (std::string("unexpected answer: ") + clicker::kindName(look.kind) + ", " + look.why).c_str());
 }
 
 // The table as drawn (699 x 323 pixels compared) and 1.8 times larger, as a client filling a

@@ -33,8 +33,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const platform::RgbImage whole = clicker::testing::readPng(argv[1]);
-  const platform::ScreenRect rect{std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])};
-  const platform::ScreenRect box{std::atoi(argv[6]), std::atoi(argv[7]), std::atoi(argv[8]), std::atoi(argv[9])};
+  const platform::ScreenRect rect{std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
+                                  std::atoi(argv[5])};
+  const platform::ScreenRect box{std::atoi(argv[6]), std::atoi(argv[7]), std::atoi(argv[8]),
+                                 std::atoi(argv[9])};
   int next = 10;
   std::optional<platform::ScreenPoint> pointer;
   if (argc > 11 && std::string(argv[10]).find('=') == std::string::npos) {
@@ -50,8 +52,9 @@ int main(int argc, char** argv) {
   }
   std::printf("reference %dx%d at %d,%d, %zu bytes, %d x %d tiles\n", rect.width, rect.height, rect.x, rect.y,
               ref.bytes(), ref.tilesX, ref.tilesY);
-  std::printf("%-14s %-10s %6s | %8s %6s %6s %6s %6s | %-10s %5s %5s %6s %6s %6s %7s\n", "shot", "check", "score", "old:pres", "zone",
-              "corr", "grey", "n1corr", "find", "dx", "dy", "score", "zone", "runner", "ms");
+  std::printf("%-14s %-10s %6s | %8s %6s %6s %6s %6s | %-10s %5s %5s %6s %6s %6s %7s\n", "shot", "check",
+              "score", "old:pres", "zone", "corr", "grey", "n1corr", "find", "dx", "dy", "score", "zone",
+              "runner", "ms");
   for (int i = next; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto eq = arg.find('=');
@@ -63,23 +66,28 @@ int main(int argc, char** argv) {
     }
     screen.setPointer(pointer);
     const clicker::TableLook check = clicker::checkTable(screen, ref);
-    const auto old = clicker::scoresAt(screen.picture(), {0, 0, screen.picture().width, screen.picture().height},
-                                       rect.x, rect.y, ref, pointer);
+    const auto old =
+        clicker::scoresAt(screen.picture(), {0, 0, screen.picture().width, screen.picture().height}, rect.x,
+                          rect.y, ref, pointer);
     double neighbour = -1;
     for (int dy = -1; dy <= 1; ++dy) {
       for (int dx = -1; dx <= 1; ++dx) {
         if (dx == 0 && dy == 0) continue;
-        neighbour = std::max(neighbour, clicker::scoresAt(screen.picture(), {0, 0, screen.picture().width, screen.picture().height},
-                                                          rect.x + dx, rect.y + dy, ref, pointer)
-                                            .correlation);
+        neighbour =
+            std::max(neighbour, clicker::scoresAt(screen.picture(),
+                                                  {0, 0, screen.picture().width, screen.picture().height},
+                                                  rect.x + dx, rect.y + dy, ref, pointer)
+                                    .correlation);
       }
     }
     const auto started = std::chrono::steady_clock::now();
     const clicker::TableLook find = clicker::findTable(screen, ref);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%-14s %-10s %6.3f | %8.3f %6.3f %6.3f %6.3f %6.3f | %-10s %5d %5d %6.3f %6.3f %6.3f %7.1f\n", name.c_str(),
-                clicker::kindName(check.kind), check.score, old.presence, old.worstZone, old.correlation, old.grey, neighbour,
-                clicker::kindName(find.kind), find.dx, find.dy, find.score, find.worstZone, find.runnerUp, ms);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    std::printf("%-14s %-10s %6.3f | %8.3f %6.3f %6.3f %6.3f %6.3f | %-10s %5d %5d %6.3f %6.3f %6.3f %7.1f\n",
+                name.c_str(), clicker::kindName(check.kind), check.score, old.presence, old.worstZone,
+                old.correlation, old.grey, neighbour, clicker::kindName(find.kind), find.dx, find.dy,
+                find.score, find.worstZone, find.runnerUp, ms);
   }
   return 0;
 }

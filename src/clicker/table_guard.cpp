@@ -53,8 +53,9 @@ constexpr int kLeastSide = 48;
 // --- Pictures ---------------------------------------------------------------------------------
 
 GreyImage greyOf(const RgbImage& picture) {
-  GreyImage g{picture.width, picture.height, std::vector<std::uint8_t>(static_cast<std::size_t>(picture.width) *
-                                                                       static_cast<std::size_t>(picture.height))};
+  GreyImage g{picture.width, picture.height,
+              std::vector<std::uint8_t>(static_cast<std::size_t>(picture.width) *
+                                        static_cast<std::size_t>(picture.height))};
   const std::uint8_t* p = picture.rgb.data();
   for (std::size_t i = 0; i < g.v.size(); ++i, p += 3) {
     g.v[i] = static_cast<std::uint8_t>((p[0] + p[1] + p[2] + 1) / 3);
@@ -85,8 +86,8 @@ ScreenRect scaledOutward(ScreenRect r, int factor) {
 }
 
 bool overlaps(ScreenRect a, ScreenRect b) {
-  return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && a.x < b.x + b.width && b.x < a.x + a.width &&
-         a.y < b.y + b.height && b.y < a.y + a.height;
+  return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 && a.x < b.x + b.width &&
+         b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
 ScreenRect intersection(ScreenRect a, ScreenRect b) {
@@ -130,7 +131,8 @@ struct Presence {
   double worstZone() const {
     double worst = 1.0;
     for (int z = 0; z < kZones * kZones; ++z) {
-      if (zoneCounted[z] >= kLeastZoneTiles) worst = std::min(worst, static_cast<double>(zoneMatched[z]) / zoneCounted[z]);
+      if (zoneCounted[z] >= kLeastZoneTiles)
+        worst = std::min(worst, static_cast<double>(zoneMatched[z]) / zoneCounted[z]);
     }
     return counted > 0 ? worst : 0.0;
   }
@@ -193,8 +195,8 @@ Presence presenceAt(const Screen& screen, int x, int y, const TableReference& re
         p.dot += static_cast<double>(dot);
         p.referenceEnergy += tile.energy;
         p.screenEnergy += static_cast<double>(energy);
-        match = energy > 0 &&
-                static_cast<double>(dot) >= kEdgeCorrelation * std::sqrt(static_cast<double>(energy) * tile.energy);
+        match = energy > 0 && static_cast<double>(dot) >=
+                                  kEdgeCorrelation * std::sqrt(static_cast<double>(energy) * tile.energy);
       }
       const int zone = (ty * kZones / ref.tilesY) * kZones + tx * kZones / ref.tilesX;
       ++p.zoneCounted[zone];
@@ -225,7 +227,8 @@ struct RefLevel {
 };
 
 RefLevel refLevel(const TableReference& ref, int k) {
-  RefLevel l{&ref.levels[k], intersection(scaledOutward(ref.excluded, 1 << k), {0, 0, ref.levels[k].width, ref.levels[k].height})};
+  RefLevel l{&ref.levels[k], intersection(scaledOutward(ref.excluded, 1 << k),
+                                          {0, 0, ref.levels[k].width, ref.levels[k].height})};
   double sum = 0, sum2 = 0;
   for (std::uint8_t v : l.grey->v) {
     sum += v;
@@ -288,10 +291,12 @@ double greyCorrelationAt(const GreyImage& s, int x, int y, const RefLevel& r) {
   const GreyImage& g = *r.grey;
   std::int64_t dot = 0, sum = 0, sum2 = 0, maskedSum = 0, maskedSum2 = 0;
   for (int j = 0; j < g.height; ++j) {
-    const std::uint8_t* sp = &s.v[static_cast<std::size_t>(y + j) * static_cast<std::size_t>(s.width) + static_cast<std::size_t>(x)];
+    const std::uint8_t* sp = &s.v[static_cast<std::size_t>(y + j) * static_cast<std::size_t>(s.width) +
+                                  static_cast<std::size_t>(x)];
     dot += rowDot(sp, &g.v[static_cast<std::size_t>(j) * static_cast<std::size_t>(g.width)], g.width);
     rowSums(sp, g.width, sum, sum2);
-    if (j >= r.masked.y && j < r.masked.y + r.masked.height) rowSums(sp + r.masked.x, r.masked.width, maskedSum, maskedSum2);
+    if (j >= r.masked.y && j < r.masked.y + r.masked.height)
+      rowSums(sp + r.masked.x, r.masked.width, maskedSum, maskedSum2);
   }
   return correlationFromSums(r, static_cast<double>(dot), static_cast<double>(sum - maskedSum),
                              static_cast<double>(sum2 - maskedSum2));
@@ -311,7 +316,8 @@ struct Integral {
         const int v = g.at(x, y);
         row += v;
         row2 += v * v;
-        const std::size_t i = static_cast<std::size_t>(y + 1) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x + 1);
+        const std::size_t i =
+            static_cast<std::size_t>(y + 1) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x + 1);
         sum[i] = sum[i - static_cast<std::size_t>(w)] + row;
         sum2[i] = sum2[i - static_cast<std::size_t>(w)] + row2;
       }
@@ -319,8 +325,11 @@ struct Integral {
   }
   std::int64_t over(const std::vector<std::int64_t>& t, ScreenRect r) const {
     if (r.width <= 0 || r.height <= 0) return 0;
-    const auto at = [&](int x, int y) { return t[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)]; };
-    return at(r.x + r.width, r.y + r.height) - at(r.x, r.y + r.height) - at(r.x + r.width, r.y) + at(r.x, r.y);
+    const auto at = [&](int x, int y) {
+      return t[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+    };
+    return at(r.x + r.width, r.y + r.height) - at(r.x, r.y + r.height) - at(r.x + r.width, r.y) +
+           at(r.x, r.y);
   }
 };
 
@@ -343,7 +352,8 @@ std::vector<Place> coarsePlaces(const GreyImage& s, const RefLevel& r, int apart
     for (int x = 0; x < nx; ++x) {
       std::int64_t dot = 0;
       for (int j = 0; j < g.height; ++j) {
-        dot += rowDot(&s.v[static_cast<std::size_t>(y + j) * static_cast<std::size_t>(s.width) + static_cast<std::size_t>(x)],
+        dot += rowDot(&s.v[static_cast<std::size_t>(y + j) * static_cast<std::size_t>(s.width) +
+                           static_cast<std::size_t>(x)],
                       &g.v[static_cast<std::size_t>(j) * static_cast<std::size_t>(g.width)], g.width);
       }
       const ScreenRect window{x, y, g.width, g.height};
@@ -351,10 +361,13 @@ std::vector<Place> coarsePlaces(const GreyImage& s, const RefLevel& r, int apart
       const auto sum = integral.over(integral.sum, window) - integral.over(integral.sum, masked);
       const auto sum2 = integral.over(integral.sum2, window) - integral.over(integral.sum2, masked);
       map[static_cast<std::size_t>(y) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(x)] =
-          correlationFromSums(r, static_cast<double>(dot), static_cast<double>(sum), static_cast<double>(sum2));
+          correlationFromSums(r, static_cast<double>(dot), static_cast<double>(sum),
+                              static_cast<double>(sum2));
     }
   }
-  const auto at = [&](int x, int y) { return map[static_cast<std::size_t>(y) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(x)]; };
+  const auto at = [&](int x, int y) {
+    return map[static_cast<std::size_t>(y) * static_cast<std::size_t>(nx) + static_cast<std::size_t>(x)];
+  };
   std::vector<Place> peaks;
   for (int y = 0; y < ny; ++y) {
     for (int x = 0; x < nx; ++x) {
@@ -402,7 +415,9 @@ constexpr int kRefineReach = 2;
 // Two places closer than this (full-size pixels) are one.
 constexpr int kSamePlace = 8;
 
-std::string percent(double share) { return std::to_string(static_cast<int>(std::lround(share * 100))) + " %"; }
+std::string percent(double share) {
+  return std::to_string(static_cast<int>(std::lround(share * 100))) + " %";
+}
 
 bool present(const Presence& p, const GuardRule& rule) {
   return p.share() >= rule.present && p.worstZone() >= rule.zone;
@@ -413,7 +428,8 @@ std::string presenceText(const Presence& p) {
 }
 
 std::string rectText(ScreenRect r) {
-  return std::to_string(r.width) + "x" + std::to_string(r.height) + " at " + std::to_string(r.x) + "," + std::to_string(r.y);
+  return std::to_string(r.width) + "x" + std::to_string(r.height) + " at " + std::to_string(r.x) + "," +
+         std::to_string(r.y);
 }
 
 }  // namespace
@@ -428,11 +444,16 @@ std::size_t TableReference::bytes() const {
 
 const char* kindName(TableLook::Kind kind) {
   switch (kind) {
-    case TableLook::Kind::InPlace: return "in place";
-    case TableLook::Kind::Moved: return "moved";
-    case TableLook::Kind::NotFound: return "not found";
-    case TableLook::Kind::Ambiguous: return "ambiguous";
-    case TableLook::Kind::Unreadable: return "unreadable";
+    case TableLook::Kind::InPlace:
+      return "in place";
+    case TableLook::Kind::Moved:
+      return "moved";
+    case TableLook::Kind::NotFound:
+      return "not found";
+    case TableLook::Kind::Ambiguous:
+      return "ambiguous";
+    case TableLook::Kind::Unreadable:
+      return "unreadable";
   }
   return "?";
 }
@@ -473,8 +494,9 @@ TableReference makeReference(const RgbImage& picture, ScreenRect rect, std::opti
   TableReference ref;
   ref.rect = rect;
   if (excluded) {
-    ref.excluded = intersection(ScreenRect{excluded->x - rect.x, excluded->y - rect.y, excluded->width, excluded->height},
-                                {0, 0, rect.width, rect.height});
+    ref.excluded = intersection(
+        ScreenRect{excluded->x - rect.x, excluded->y - rect.y, excluded->width, excluded->height},
+        {0, 0, rect.width, rect.height});
   }
   GreyImage full = greyOf(picture);
   ref.tilesX = (rect.width - 1) / T;
@@ -538,8 +560,8 @@ PlaceScores scoresAt(const RgbImage& picture, ScreenRect where, int x, int y, co
                      std::optional<ScreenPoint> pointer) {
   Screen screen{&picture, {greyOf(picture)}};
   const Presence p = presenceAt(screen, x, y, reference, pointerSkip(pointer, {where.x, where.y}));
-  return {p.share(), p.worstZone(), p.correlation(), greyCorrelationAt(screen.levels[0], x, y, refLevel(reference, 0)),
-          p.counted};
+  return {p.share(), p.worstZone(), p.correlation(),
+          greyCorrelationAt(screen.levels[0], x, y, refLevel(reference, 0)), p.counted};
 }
 
 // --- checkTable ---------------------------------------------------------------------------------
@@ -582,7 +604,8 @@ TableLook checkTable(platform::ScreenPort& port, const TableReference& ref, cons
   constexpr int kBeside[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
   for (const auto& [dx, dy] : kBeside) {
     const int x = ox + dx, y = oy + dy;
-    if (x < 0 || y < 0 || x + ref.rect.width > picture.width || y + ref.rect.height > picture.height) continue;
+    if (x < 0 || y < 0 || x + ref.rect.width > picture.width || y + ref.rect.height > picture.height)
+      continue;
     if (presenceAt(screen, x, y, ref, skip, true).correlation() >= here.correlation()) {
       look.why = "the table has moved by a pixel or more";
       return look;
@@ -623,7 +646,8 @@ TableLook findTable(platform::ScreenPort& port, const TableReference& ref, const
   for (int k = 0; k < TableReference::kLevels; ++k) levels[k] = refLevel(ref, k);
 
   // An eighth of the size: every place; then each of the best few refined a level at a time.
-  std::vector<Place> places = coarsePlaces(screen.levels[kCoarseLevel], levels[kCoarseLevel], 2, kCoarseCandidates);
+  std::vector<Place> places =
+      coarsePlaces(screen.levels[kCoarseLevel], levels[kCoarseLevel], 2, kCoarseCandidates);
   for (int k = kCoarseLevel - 1; k >= 1; --k) {
     for (Place& p : places) p = refined(screen.levels[k], levels[k], 2 * p.x, 2 * p.y, kRefineReach);
   }
@@ -663,7 +687,8 @@ TableLook findTable(platform::ScreenPort& port, const TableReference& ref, const
   look.dx = desktop.x + best.x - ref.rect.x;
   look.dy = desktop.y + best.y - ref.rect.y;
   if (!present(best.presence, rule)) {
-    look.why = "nothing on the screen looks like the table: " + presenceText(best.presence) + " at the best place";
+    look.why =
+        "nothing on the screen looks like the table: " + presenceText(best.presence) + " at the best place";
     return look;
   }
   if ((found.size() > 1 && present(found[1].presence, rule)) || look.score - look.runnerUp < rule.lead) {

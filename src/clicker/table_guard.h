@@ -34,7 +34,9 @@ struct GreyImage {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> v;
-  std::uint8_t at(int x, int y) const { return v[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+  std::uint8_t at(int x, int y) const {
+    return v[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+  }
 };
 
 // The table as calibrated. About 1.4 bytes per pixel of its rectangle (some 370 kB for a table of
@@ -76,7 +78,7 @@ struct TableLook {
   double score = 0;      // presence at the place looked at or found: the share of tiles that match
   double worstZone = 0;  // the same share in the zone of the table (3 x 3) where it is least
   double runnerUp = 0;   // presence at the best other place (findTable), 0 when none
-  std::string why;      // for the message line, when not InPlace or Moved
+  std::string why;       // for the message line, when not InPlace or Moved
 };
 const char* kindName(TableLook::Kind kind);
 

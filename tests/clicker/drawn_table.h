@@ -47,7 +47,8 @@ struct TablePlaces {
 };
 
 inline void setColour(cairo_t* cr, std::uint32_t rgb, double alpha = 1.0) {
-  cairo_set_source_rgba(cr, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0, alpha);
+  cairo_set_source_rgba(cr, ((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0,
+                        alpha);
 }
 
 // Text centred on (cx, cy).
@@ -83,7 +84,8 @@ inline void box(cairo_t* cr, double x, double y, double w, double h, std::uint32
 }
 
 inline bool isRed(int n) {
-  static constexpr std::array<int, 18> kReds{1, 3, 5, 7, 9, 12, 14, 16, 18, 19, 21, 23, 25, 27, 30, 32, 34, 36};
+  static constexpr std::array<int, 18> kReds{1,  3,  5,  7,  9,  12, 14, 16, 18,
+                                             19, 21, 23, 25, 27, 30, 32, 34, 36};
   for (int r : kReds) {
     if (r == n) return true;
   }
@@ -98,7 +100,8 @@ inline std::array<double, 2> cellCentre(int n) {
   return {kGridLeft + (col + 0.5) * kCellW, kGridTop + (row + 0.5) * kCellH};
 }
 
-inline void chip(cairo_t* cr, double cx, double cy, double r, std::uint32_t colour, const std::string& value) {
+inline void chip(cairo_t* cr, double cx, double cy, double r, std::uint32_t colour,
+                 const std::string& value) {
   cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
   setColour(cr, colour);
   cairo_fill_preserve(cr);
@@ -111,7 +114,8 @@ inline void chip(cairo_t* cr, double cx, double cy, double r, std::uint32_t colo
   centredText(cr, value, cx, cy, static_cast<int>(r * 0.8), true, 0xffffff);
 }
 
-constexpr std::array<std::uint32_t, 6> kChipColours{0xc62828, 0x1565c0, 0xef6c00, 0x6a1b9a, 0x2e7d32, 0x424242};
+constexpr std::array<std::uint32_t, 6> kChipColours{0xc62828, 0x1565c0, 0xef6c00,
+                                                    0x6a1b9a, 0x2e7d32, 0x424242};
 
 // The table with its top-left corner at (x, y), `scale` times its size.
 inline void drawTable(cairo_t* cr, double x, double y, const TableState& state, double scale = 1.0) {
@@ -138,8 +142,8 @@ inline void drawTable(cairo_t* cr, double x, double y, const TableState& state, 
 
   // The countdown: its text and a bar that shortens.
   const int left = 15 - state.tick;
-  centredText(cr, "PLACE YOUR BETS  " + std::string(left < 10 ? "0" : "") + std::to_string(left), 200, 26, 14, false,
-              0xe8edf2);
+  centredText(cr, "PLACE YOUR BETS  " + std::string(left < 10 ? "0" : "") + std::to_string(left), 200, 26, 14,
+              false, 0xe8edf2);
   box(cr, 330, 23, std::max(0, 420 - 28 * state.tick), 6, 0xffd54a, false);
 
   box(cr, kGridLeft - kCellW, kGridTop, kCellW, 3 * kCellH, 0x0f8a3c);
@@ -164,7 +168,8 @@ inline void drawTable(cairo_t* cr, double x, double y, const TableState& state, 
   const char* dozens[] = {"1st 12", "2nd 12", "3rd 12"};
   for (int d = 0; d < 3; ++d) {
     box(cr, kGridLeft + d * 4 * kCellW, kGridBottom, 4 * kCellW, kOutsideH, 0x0f7a38);
-    centredText(cr, dozens[d], kGridLeft + (d * 4 + 2) * kCellW, kGridBottom + kOutsideH / 2.0, 14, true, 0xffffff);
+    centredText(cr, dozens[d], kGridLeft + (d * 4 + 2) * kCellW, kGridBottom + kOutsideH / 2.0, 14, true,
+                0xffffff);
   }
   const char* even[] = {"1-18", "EVEN", "", "", "ODD", "19-36"};
   for (int i = 0; i < 6; ++i) {
@@ -183,7 +188,8 @@ inline void drawTable(cairo_t* cr, double x, double y, const TableState& state, 
     }
   }
   const char* values[] = {"1", "5", "10", "50", "100", "500"};
-  for (int k = 0; k < 6; ++k) chip(cr, 60 + 58 * k, kButtonsY, kButtonR, kChipColours[static_cast<std::size_t>(k)], values[k]);
+  for (int k = 0; k < 6; ++k)
+    chip(cr, 60 + 58 * k, kButtonsY, kButtonR, kChipColours[static_cast<std::size_t>(k)], values[k]);
   const char* controls[] = {"REPEAT", "UNDO"};
   for (int k = 0; k < 2; ++k) {
     cairo_rectangle(cr, 420 + 126 * k, kButtonsY - 18, 110, 36);
@@ -196,8 +202,13 @@ inline void drawTable(cairo_t* cr, double x, double y, const TableState& state, 
   }
   const platform::ScreenRect& rb = kResult;
   box(cr, rb.x, rb.y, rb.width, rb.height,
-      state.result < 0 ? 0x0a4d26 : state.result == 0 ? 0x0f8a3c : isRed(state.result) ? 0xb3121f : 0x1b1b1d);
-  if (state.result >= 0) centredText(cr, std::to_string(state.result), rb.x + rb.width / 2.0, rb.y + rb.height / 2.0, 30, true, 0xffffff);
+      state.result < 0      ? 0x0a4d26
+      : state.result == 0   ? 0x0f8a3c
+      : isRed(state.result) ? 0xb3121f
+                            : 0x1b1b1d);
+  if (state.result >= 0)
+    centredText(cr, std::to_string(state.result), rb.x + rb.width / 2.0, rb.y + rb.height / 2.0, 30, true,
+                0xffffff);
 
   std::size_t k = 0;
   for (int n : state.chips) {
@@ -229,10 +240,12 @@ inline TablePlaces placesOf(int x, int y, double scale = 1.0) {
                            at(l + 4 * w, t + 3 * h),
                            at(l, t + 3 * h)};
   p.calibration.adsPLANE = NumPlaneXY(p.calibration._plane8);
-  for (int k = 0; k < 6; ++k) p.calibration.adsINTER[static_cast<std::size_t>(k)] = at(60 + 58 * k, kButtonsY);
+  for (int k = 0; k < 6; ++k)
+    p.calibration.adsINTER[static_cast<std::size_t>(k)] = at(60 + 58 * k, kButtonsY);
   p.calibration.adsINTER[6] = at(475, kButtonsY);
   p.calibration.adsINTER[7] = at(601, kButtonsY);
-  const TAds corner = at(kResult.x, kResult.y), end = at(kResult.x + kResult.width, kResult.y + kResult.height);
+  const TAds corner = at(kResult.x, kResult.y),
+             end = at(kResult.x + kResult.width, kResult.y + kResult.height);
   p.result = {corner.X, corner.Y, end.X - corner.X, end.Y - corner.Y};
   return p;
 }
@@ -275,8 +288,8 @@ inline void drawOtherPage(cairo_t* cr, double x, double y, double w, double h) {
   cairo_fill(cr);
   centredText(cr, "Weekend notes: a walk along the river", x + 260, y + 40, 24, true, 0x222222);
   for (int line = 0; 90 + line * 28 < h; ++line) {
-    centredText(cr, "The morning was grey and still, and the path by the water was empty.", x + 330, y + 90 + line * 28,
-                16, false, 0x333333);
+    centredText(cr, "The morning was grey and still, and the path by the water was empty.", x + 330,
+                y + 90 + line * 28, 16, false, 0x333333);
   }
 }
 
@@ -314,8 +327,9 @@ platform::RgbImage drawScreen(int w, int h, Paint&& paint) {
     for (int x = 0; x < w; ++x) {
       std::uint32_t argb = 0;
       std::memcpy(&argb, data + static_cast<std::ptrdiff_t>(y) * stride + x * 4, 4);
-      image.set(x, y, {static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
-                       static_cast<std::uint8_t>(argb)});
+      image.set(x, y,
+                {static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
+                 static_cast<std::uint8_t>(argb)});
     }
   }
   cairo_surface_destroy(surface);
@@ -326,7 +340,8 @@ platform::RgbImage drawScreen(int w, int h, Paint&& paint) {
 inline void paste(platform::RgbImage& onto, const platform::RgbImage& picture, int x, int y) {
   for (int j = 0; j < picture.height; ++j) {
     for (int i = 0; i < picture.width; ++i) {
-      if (x + i >= 0 && y + j >= 0 && x + i < onto.width && y + j < onto.height) onto.set(x + i, y + j, picture.at(i, j));
+      if (x + i >= 0 && y + j >= 0 && x + i < onto.width && y + j < onto.height)
+        onto.set(x + i, y + j, picture.at(i, j));
     }
   }
 }

@@ -26,8 +26,9 @@ inline platform::RgbImage readPng(const std::string& path) {
       for (int x = 0; x < w; ++x) {
         std::uint32_t argb = 0;
         std::memcpy(&argb, data + static_cast<std::ptrdiff_t>(y) * stride + x * 4, 4);
-        image.set(x, y, {static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
-                         static_cast<std::uint8_t>(argb)});
+        image.set(x, y,
+                  {static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
+                   static_cast<std::uint8_t>(argb)});
       }
     }
   }

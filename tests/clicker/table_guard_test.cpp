@@ -33,8 +33,8 @@ constexpr int kTableX = kBrowserX + 40, kTableY = kBrowserY + 90;
 
 const drawn::TableState kCalibrated{{}, -1, 17, 0};
 const drawn::TableState kLater{{17, 4, 22, 29, 8, 33, 0, 14, 26, 36, 11, 19}, 14, 29, 6};
-const drawn::TableState kCrowded{{1, 2, 3, 5, 7, 9, 12, 15, 17, 18, 20, 21, 23, 24, 25, 27, 28, 30, 31, 32, 34, 35, 36, 0},
-                                 7, 0, 12};
+const drawn::TableState kCrowded{
+    {1, 2, 3, 5, 7, 9, 12, 15, 17, 18, 20, 21, 23, 24, 25, 27, 28, 30, 31, 32, 34, 35, 36, 0}, 7, 0, 12};
 
 // The browser with the table, moved by (dx, dy) from where it was calibrated.
 void browserWithTable(cairo_t* cr, const drawn::TableState& state, int dx = 0, int dy = 0) {
@@ -42,7 +42,9 @@ void browserWithTable(cairo_t* cr, const drawn::TableState& state, int dx = 0, i
   drawn::drawTable(cr, kTableX + dx, kTableY + dy, state);
 }
 
-RgbImage screenOf(const std::function<void(cairo_t*)>& paint) { return drawn::drawScreen(kScreenW, kScreenH, paint); }
+RgbImage screenOf(const std::function<void(cairo_t*)>& paint) {
+  return drawn::drawScreen(kScreenW, kScreenH, paint);
+}
 
 const drawn::TablePlaces& calibratedPlaces() {
   static const drawn::TablePlaces places = drawn::placesOf(kTableX, kTableY);
@@ -70,8 +72,8 @@ ScreenPoint pointerAtCell17() {
 struct ScreenCase {
   const char* name;
   std::function<void(cairo_t*)> paint;
-  Kind check;  // checkTable's answer
-  Kind find;   // findTable's answer
+  Kind check;          // checkTable's answer
+  Kind find;           // findTable's answer
   int dx = 0, dy = 0;  // findTable's offset, when it finds the table
 };
 
@@ -94,10 +96,13 @@ std::vector<ScreenCase> screenCases() {
          drawn::drawPointer(cr, p.x, p.y);
        },
        Kind::InPlace, Kind::InPlace},
-      {"chips on two thirds of the numbers", [](cairo_t* cr) { browserWithTable(cr, kCrowded); }, Kind::InPlace,
-       Kind::InPlace},
+      {"chips on two thirds of the numbers", [](cairo_t* cr) { browserWithTable(cr, kCrowded); },
+       Kind::InPlace, Kind::InPlace},
       {"the countdown run down, nothing on the table",
-       [](cairo_t* cr) { browserWithTable(cr, {{}, -1, 17, 14}); }, Kind::InPlace, Kind::InPlace},
+       [](cairo_t* cr) {
+         browserWithTable(cr, {{}, -1, 17, 14});
+       },
+       Kind::InPlace, Kind::InPlace},
       {"moved a pixel right", moved(1, 0), Kind::NotFound, Kind::Moved, 1, 0},
       {"moved a pixel up", moved(0, -1), Kind::NotFound, Kind::Moved, 0, -1},
       {"moved two left and three down", moved(-2, 3), Kind::NotFound, Kind::Moved, -2, 3},
@@ -134,12 +139,13 @@ TEST(TableGuard, TellsTheTableInPlaceMovedCoveredReplacedOrDoubled) {
     FakeScreen screen(screenOf(c.paint));
     screen.setPointer(pointerAtCell17());
     const TableLook check = checkTable(screen, ref);
-    EXPECT_EQ(kindName(check.kind), std::string(kindName(c.check))) << check.why << " (score " << check.score << ")";
+    EXPECT_EQ(kindName(check.kind), std::string(kindName(c.check)))
+        << check.why << " (score " << check.score << ")";
     EXPECT_EQ(check.why.empty(), c.check == Kind::InPlace) << check.why;
     const TableLook find = findTable(screen, ref);
     EXPECT_EQ(kindName(find.kind), std::string(kindName(c.find)))
-        << find.why << " (score " << find.score << ", runner-up " << find.runnerUp << ", at " << find.dx << ","
-        << find.dy << ")";
+        << find.why << " (score " << find.score << ", runner-up " << find.runnerUp << ", at " << find.dx
+        << "," << find.dy << ")";
     if (c.find == Kind::Moved || c.find == Kind::InPlace) {
       EXPECT_EQ(find.dx, c.dx);
       EXPECT_EQ(find.dy, c.dy);
@@ -147,7 +153,8 @@ TEST(TableGuard, TellsTheTableInPlaceMovedCoveredReplacedOrDoubled) {
       // Followed there, the reference finds the table in place.
       EXPECT_EQ(checkTable(screen, shifted(ref, find.dx, find.dy)).kind, Kind::InPlace);
     }
-    EXPECT_EQ(screen.captures(), c.find == Kind::Moved || c.find == Kind::InPlace ? 3 : 2) << "one copy per look";
+    EXPECT_EQ(screen.captures(), c.find == Kind::Moved || c.find == Kind::InPlace ? 3 : 2)
+        << "one copy per look";
   }
 }
 
@@ -214,8 +221,8 @@ TEST(TableGuard, OffsetsAreInScreenPixelsOnADesktopThatStartsLeftOfTheOrigin) {
   ShiftedDesktop calibrated(screenOf([](cairo_t* cr) { browserWithTable(cr, kCalibrated); }), origin);
   const drawn::TablePlaces places = drawn::placesOf(kTableX + origin.x, kTableY + origin.y);
   std::string why;
-  const TableReference ref =
-      captureReference(calibrated, guardedPoints(places.calibration), shifted(calibratedPlaces().result, origin.x, origin.y), why);
+  const TableReference ref = captureReference(calibrated, guardedPoints(places.calibration),
+                                              shifted(calibratedPlaces().result, origin.x, origin.y), why);
   ASSERT_FALSE(ref.empty()) << why;
   EXPECT_EQ(ref.rect.x, calibratedReference().rect.x + origin.x);
   EXPECT_EQ(checkTable(calibrated, ref).kind, Kind::InPlace);
@@ -232,7 +239,8 @@ TEST(TableGuard, OffsetsAreInScreenPixelsOnADesktopThatStartsLeftOfTheOrigin) {
 TEST(TableGuard, AFailedCopyIsUnreadableWithItsReason) {
   FakeScreen screen(screenOf([](cairo_t* cr) { browserWithTable(cr, kLater); }));
   screen.failNext("the server refused the copy");
-  for (const TableLook& look : {checkTable(screen, calibratedReference()), findTable(screen, calibratedReference())}) {
+  for (const TableLook& look :
+       {checkTable(screen, calibratedReference()), findTable(screen, calibratedReference())}) {
     EXPECT_EQ(look.kind, Kind::Unreadable);
     EXPECT_EQ(look.why, "the server refused the copy");
   }
@@ -252,17 +260,20 @@ TEST(TableGuard, TheResultBoxIsLeftOutOfTheComparison) {
     const ScreenRect box = calibratedPlaces().result;
     drawn::drawOtherPage(cr, box.x, box.y, box.width, box.height);
   }));
-  const PlaceScores scores = scoresAt(screen.picture(), {0, 0, kScreenW, kScreenH}, ref.rect.x, ref.rect.y, ref, {});
+  const PlaceScores scores =
+      scoresAt(screen.picture(), {0, 0, kScreenW, kScreenH}, ref.rect.x, ref.rect.y, ref, {});
   EXPECT_DOUBLE_EQ(scores.presence, 1.0);
   EXPECT_EQ(checkTable(screen, ref).kind, Kind::InPlace);
   // The tiles it touches are not counted; without the mask they would be.
   std::string why;
   RgbImage picture(ref.rect.width, ref.rect.height);
   for (int y = 0; y < ref.rect.height; ++y) {
-    for (int x = 0; x < ref.rect.width; ++x) picture.set(x, y, screen.picture().at(ref.rect.x + x, ref.rect.y + y));
+    for (int x = 0; x < ref.rect.width; ++x)
+      picture.set(x, y, screen.picture().at(ref.rect.x + x, ref.rect.y + y));
   }
   const TableReference unmasked = makeReference(picture, ref.rect, std::nullopt, why);
-  const PlaceScores all = scoresAt(screen.picture(), {0, 0, kScreenW, kScreenH}, ref.rect.x, ref.rect.y, unmasked, {});
+  const PlaceScores all =
+      scoresAt(screen.picture(), {0, 0, kScreenW, kScreenH}, ref.rect.x, ref.rect.y, unmasked, {});
   EXPECT_GT(all.counted, scores.counted);
 }
 
@@ -288,11 +299,13 @@ TEST(TableGuard, TheReferenceCoversEveryCalibratedPointWithAMarginCutToTheDeskto
   const std::vector<TAds> corner{{5, 10}, {100, 60}};
   const Cut cuts[] = {
       {{0, 0, 1920, 1080}, {0, 0, 100 + 24 + 1, 60 + 24 + 1}},
-      {{-1280, -200, 3200, 1280}, {5 - 24, 10 - 24, 95 + 49, 50 + 49}},  // a monitor left of and above the primary
-      {{}, {5 - 24, 10 - 24, 95 + 49, 50 + 49}},                         // the desktop unknown: not cut
-      {{200, 200, 100, 100}, {}},                                        // nothing of it on the desktop
+      {{-1280, -200, 3200, 1280},
+       {5 - 24, 10 - 24, 95 + 49, 50 + 49}},      // a monitor left of and above the primary
+      {{}, {5 - 24, 10 - 24, 95 + 49, 50 + 49}},  // the desktop unknown: not cut
+      {{200, 200, 100, 100}, {}},                 // nothing of it on the desktop
   };
-  for (const Cut& c : cuts) EXPECT_EQ(referenceRect(corner, c.desktop), c.want) << c.desktop.x << "," << c.desktop.y;
+  for (const Cut& c : cuts)
+    EXPECT_EQ(referenceRect(corner, c.desktop), c.want) << c.desktop.x << "," << c.desktop.y;
   EXPECT_EQ(referenceRect({}, {0, 0, 1920, 1080}), ScreenRect{});
 }
 
@@ -326,10 +339,12 @@ TEST(TableGuard, ACopyThatFailsAtCalibrationGivesNoReference) {
   FakeScreen screen(screenOf([](cairo_t* cr) { browserWithTable(cr, kCalibrated); }));
   screen.failNext("the server refused the copy", 1);
   std::string why;
-  EXPECT_TRUE(captureReference(screen, guardedPoints(calibratedPlaces().calibration), std::nullopt, why).empty());
+  EXPECT_TRUE(
+      captureReference(screen, guardedPoints(calibratedPlaces().calibration), std::nullopt, why).empty());
   EXPECT_EQ(why, "the server refused the copy");
   why.clear();
-  EXPECT_FALSE(captureReference(screen, guardedPoints(calibratedPlaces().calibration), std::nullopt, why).empty())
+  EXPECT_FALSE(
+      captureReference(screen, guardedPoints(calibratedPlaces().calibration), std::nullopt, why).empty())
       << why;
 }
 
@@ -338,10 +353,13 @@ TEST(TableGuard, ShiftingMovesEveryCalibratedPointAndNothingElse) {
   c.x_mouse = 7;
   c.y_mouse = 9;
   const CalibrationData moved = shifted(c, 31, -12);
-  for (std::size_t k = 0; k < 10; ++k) EXPECT_EQ(moved._plane8[k], (TAds{c._plane8[k].X + 31, c._plane8[k].Y - 12}));
-  for (std::size_t n = 0; n <= 36; ++n) EXPECT_EQ(moved.adsPLANE[n], (TAds{c.adsPLANE[n].X + 31, c.adsPLANE[n].Y - 12}));
+  for (std::size_t k = 0; k < 10; ++k)
+    EXPECT_EQ(moved._plane8[k], (TAds{c._plane8[k].X + 31, c._plane8[k].Y - 12}));
+  for (std::size_t n = 0; n <= 36; ++n)
+    EXPECT_EQ(moved.adsPLANE[n], (TAds{c.adsPLANE[n].X + 31, c.adsPLANE[n].Y - 12}));
   EXPECT_EQ(moved.adsPLANE[37], c.adsPLANE[37]);
-  for (std::size_t s = 0; s < 8; ++s) EXPECT_EQ(moved.adsINTER[s], (TAds{c.adsINTER[s].X + 31, c.adsINTER[s].Y - 12}));
+  for (std::size_t s = 0; s < 8; ++s)
+    EXPECT_EQ(moved.adsINTER[s], (TAds{c.adsINTER[s].X + 31, c.adsINTER[s].Y - 12}));
   for (std::size_t s = 8; s < 11; ++s) EXPECT_EQ(moved.adsINTER[s], c.adsINTER[s]);
   EXPECT_EQ(moved.x_mouse, 7);
   EXPECT_EQ(moved.y_mouse, 9);
@@ -370,7 +388,9 @@ TEST(TableGuard, ShiftingMovesEveryCalibratedPointAndNothingElse) {
 constexpr int kFixtureInset = 10;
 constexpr ScreenRect kFixtureResult{760, 316, 96, 68};
 
-std::string fixture(const char* name) { return std::string(KORVEX_TABLE_FIXTURES) + "/" + name; }
+std::string fixture(const char* name) {
+  return std::string(KORVEX_TABLE_FIXTURES) + "/" + name;
+}
 
 TEST(TableGuardOnChromium, TheTableWithChipsInPlaceAndMovedIsFoundTheCoveredOneIsNot) {
   const RgbImage clean = drawn::readPng(fixture("table_clean.png"));
@@ -381,7 +401,8 @@ TEST(TableGuardOnChromium, TheTableWithChipsInPlaceAndMovedIsFoundTheCoveredOneI
   constexpr int kAtX = 420, kAtY = 310;  // where the page showed the table at calibration
   const ScreenRect rect{kAtX + kFixtureInset, kAtY + kFixtureInset, clean.width - 2 * kFixtureInset,
                         clean.height - 2 * kFixtureInset};
-  const ScreenRect result{kAtX + kFixtureResult.x, kAtY + kFixtureResult.y, kFixtureResult.width, kFixtureResult.height};
+  const ScreenRect result{kAtX + kFixtureResult.x, kAtY + kFixtureResult.y, kFixtureResult.width,
+                          kFixtureResult.height};
   std::string why;
   RgbImage inner(rect.width, rect.height);
   for (int y = 0; y < rect.height; ++y) {
@@ -392,8 +413,8 @@ TEST(TableGuardOnChromium, TheTableWithChipsInPlaceAndMovedIsFoundTheCoveredOneI
 
   struct Case {
     const char* name;
-    int dx, dy;       // where the busy table lies, from the calibrated place
-    double cover;     // the share of the reference's width another window covers from the left
+    int dx, dy;    // where the busy table lies, from the calibrated place
+    double cover;  // the share of the reference's width another window covers from the left
     Kind check, find;
   };
   const Case cases[] = {
@@ -409,10 +430,9 @@ TEST(TableGuardOnChromium, TheTableWithChipsInPlaceAndMovedIsFoundTheCoveredOneI
     RgbImage whole = screenOf([](cairo_t*) {});
     drawn::paste(whole, busy, kAtX + c.dx, kAtY + c.dy);
     if (c.cover > 0) {
-      const RgbImage window = drawn::drawScreen(static_cast<int>(c.cover * rect.width) + 40, rect.height + 80,
-                                                [&](cairo_t* cr) {
-                                                  drawn::drawWindow(cr, 0, 0, c.cover * rect.width + 40, rect.height + 80);
-                                                });
+      const RgbImage window = drawn::drawScreen(
+          static_cast<int>(c.cover * rect.width) + 40, rect.height + 80,
+          [&](cairo_t* cr) { drawn::drawWindow(cr, 0, 0, c.cover * rect.width + 40, rect.height + 80); });
       drawn::paste(whole, window, rect.x - 40, rect.y - 40);
     }
     FakeScreen screen(whole);

@@ -35,8 +35,9 @@ const GuardRule kGuardRule{0.70, 0.25, 0.20};
 
 namespace {
 
-// A tile is plain when its mean squared gradient per pixel is below this (a gently shaded cloth
-// reaches 2 or 3; one line of contrast 40 across the tile about 200).
+// A tile is plain when its mean squared gradient per pixel is below this (a cloth shaded across
+// the table changes by a grey level every few pixels: under 1; a thin line of contrast 40 across
+// the tile gives 2 x 40² / 16 = 200).
 constexpr std::uint32_t kPlainEnergyPerPixel = 40;
 // A plain tile of the reference matches a screen tile that is plain too (with some slack: a
 // gradient drawn a little differently) and of the same colour, each channel within this.

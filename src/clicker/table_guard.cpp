@@ -219,7 +219,7 @@ ScreenRect pointerSkip(std::optional<ScreenPoint> pointer, ScreenPoint origin) {
 
 // --- The grey correlation ---------------------------------------------------------------------
 
-// A level of the reference: its picture (the excluded part 0), the excluded part, and the sums
+// A level of the reference: its picture (the excluded part set to 0), the excluded part, and the sums
 // over the pixels counted.
 struct RefLevel {
   const GreyImage* grey = nullptr;

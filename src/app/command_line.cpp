@@ -57,6 +57,8 @@ Parsed<KorvexOptions> parseKorvexCommandLine(const std::vector<std::string>& arg
       o.measure = true;
     } else if (a == "--read-results") {
       o.readResults = true;
+    } else if (a == "--place-without-looking") {
+      o.placeWithoutLooking = true;
     } else if (a == "--forget-glyphs") {
       o.forgetGlyphs = true;
     } else if (takeValue(args, i, "--server", value, missing)) {
@@ -97,7 +99,7 @@ Parsed<ReplayOptions> parseReplayCommandLine(const std::vector<std::string>& arg
 
 std::string korvexUsage() {
   return "usage: korvex [--server URL] [--resume [FILE] | --spins FILE] [--read-results] [--forget-glyphs]\n"
-         "              [--measure] [--help] [--version]\n";
+         "              [--place-without-looking] [--measure] [--help] [--version]\n";
 }
 
 std::string korvexHelp() {
@@ -127,6 +129,12 @@ std::string korvexHelp() {
          "  --read-results   read each new result off the casino client's screen (the \"Read results\"\n"
          "                   switch on the atoms dashboard, on at start). Calibrating the clicker\n"
          "                   then also asks for the corners of the client's newest-result display.\n"
+         "  --place-without-looking\n"
+         "                   place the advice in the casino client without first looking that its\n"
+         "                   table is where it was calibrated. Korvex otherwise compares the screen\n"
+         "                   with the table's picture taken at calibration before each click,\n"
+         "                   follows a table that moved, and places nothing when it is not there or\n"
+         "                   the screen cannot be read (a Wayland session, say).\n"
          "  --forget-glyphs  remove the pictures of numbers learned for reading results, kept in\n"
          "                   $XDG_DATA_HOME/korvex/glyphs/ (default " +
          platform::dataDirShown("glyphs") +

@@ -20,6 +20,7 @@ struct KorvexOptions {
   std::string resumeFile = {};                       // empty: the session written to last
   std::string spinsFile = {};                        // --spins FILE
   bool readResults = false;                          // --read-results: the reading switch on at start
+  bool placeWithoutLooking = false;                  // --place-without-looking: click the table unchecked
   bool forgetGlyphs = false;                         // --forget-glyphs: remove the learned glyphs, exit
 };
 

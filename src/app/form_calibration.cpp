@@ -158,6 +158,7 @@ void TForm1::completeCalibration(int p) {
   if (reg_OCR != p || ocr_busy != 1) return;
   paintOcrPanel(clicker::coordinateTable(ocr.adsPLANE));
   ready_OCR = clicker::kCalibrated;
+  takeTableReference();
   if (ocr_busy == 1) animate("plnOCR", "Position.X", 2, 1.0);
 }
 

@@ -50,6 +50,8 @@ void TForm1::CALL_OVERALL() {
   int total = 0;
   for (int chips : engine.Bets_OVERALL.bet_money_ar) total += chips;
   ShowMessageAds(session::adviceMessage(n, !engine.Bets_OVERALL.bet_nums_ar.empty(), total, engine.ch_kill));
+  // A placement refused because the table was not there says so over the advice's line.
+  if (!placementRefused_.empty()) ShowMessageAds(placementRefused_);
   if (static_cast<int>(n) > send_stat) {
     send_stat = static_cast<int>(n);
     bot_server();

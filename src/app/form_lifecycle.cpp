@@ -43,6 +43,7 @@ TForm1::TForm1(scene::Runtime& runtime, FormOptions options)
   ownWindow_ = std::move(options.ownWindow);
   glyphStore_ = reading::GlyphStore(options.glyphFolder);
   readResultsAtStart_ = options.readResults;
+  placeWithoutLooking_ = options.placeWithoutLooking;
   rt_.scene.artDensity = options.artDensity;
   buildLayout(rt_.scene);
   if (drawing_ != nullptr) drawing_->paintArt(rt_.scene);  // what the first frame shows, at least

@@ -1,5 +1,5 @@
 // Placing the advice in the casino client once a profile is calibrated and a spin has come since the
-// last attempt: "repeat" alone when the decomposition equals the last full placement, "repeat" and
+// last attempt (looking at the table before each click: form_table_guard.cpp): "repeat" alone when the decomposition equals the last full placement, "repeat" and
 // the increases when the advice only grew, otherwise everything anew; a closing "spin" in profile 1.
 // Every click is a job of the mouse driver, waited for with the event loop running; clearing
 // ocr_busy (a logo click, the window closing) stops the placement before its next job: the job in
@@ -9,6 +9,11 @@
 namespace korvex::app {
 
 void TForm1::clickButton(std::string_view command) {
+  // Every click looks first: a table gone during a placement stops it before the next click.
+  if (!tableInPlace(command == "spin" ? "the spin button" : "a button")) {
+    ocr_busy = 0;
+    return;
+  }
   MOUSE_INTER_GO(command, 1);
   mouseDriver._click_Ok = 0;
   waitForClickOk();
@@ -24,6 +29,10 @@ void TForm1::playClickOrder(const clicker::BetList& order, std::string& chipSele
       // no new job starts, not even this entry's cells.
       if (ocr_busy != 1) break;
     }
+    if (!tableInPlace("a number's cell")) {
+      ocr_busy = 0;
+      break;
+    }
     MOUSE_PLANE_GO(entry.wNUM, entry.clBET);
     mouseDriver._click_Ok = 0;
     waitForClickOk();
@@ -37,6 +46,7 @@ void TForm1::placementCheck() {
   // refused: the queues and the chip in hand belong to the running one.
   if (placing_) return;
   placing_ = true;
+  placementRefused_.clear();
 
   std::string chipSelected = "0";
   ocr_busy = 1;
@@ -68,7 +78,10 @@ void TForm1::placementCheck() {
       break;
   }
   if (reg_OCR == 1 && ocr_busy == 1) clickButton("spin");
-  if (kind == clicker::PlacementKind::Full) betQueues._arTek_PLANE_OLD = betQueues._arTek_PLANE;
+  // A placement the table guard stopped is not on the table: the next one is no repeat of it.
+  if (kind == clicker::PlacementKind::Full && placementRefused_.empty()) {
+    betQueues._arTek_PLANE_OLD = betQueues._arTek_PLANE;
+  }
 
   ocr_busy = 0;
   is_bet_OCR = static_cast<int>(engine.ar_Stat.size());

@@ -89,6 +89,7 @@ void TForm1::toggleReadResults() {
     paintOcrPanel(clicker::coordinateTable(ocr.adsPLANE));
     animate("plnOCR", "Position.X", 2, 1.0);
     if (!shown || !readResults) return;
+    takeTableReference();  // the table's picture leaves out the box marked now
   }
   startWatching();
 }

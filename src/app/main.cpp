@@ -236,6 +236,7 @@ int main(int argc, char** argv) {
     };
     formOptions.glyphFolder = glyphFolder();
     formOptions.readResults = options.readResults;
+    formOptions.placeWithoutLooking = options.placeWithoutLooking;
     formOptions.http = platform::makeCurlHttp();
     formOptions.drawing = views::makeCairoFormDrawing(views::ArtPainting::OpeningFirst);
     formOptions.artDensity = render::artDensityFor(scale.factor);

@@ -40,6 +40,7 @@
 #include "platform/http.h"
 #include "platform/mouse.h"
 #include "platform/screen.h"
+#include "clicker/table_guard.h"
 #include "reading/box_watcher.h"
 #include "reading/glyph_reader.h"
 #include "reading/glyph_store.h"
@@ -86,6 +87,9 @@ struct FormOptions {
   std::function<std::optional<platform::ScreenRect>()> ownWindow = nullptr;
   std::filesystem::path glyphFolder = {};
   bool readResults = false;
+  // Places the advice without looking at the casino table first (--place-without-looking), as
+  // when the screen cannot be read at all.
+  bool placeWithoutLooking = false;
 };
 
 class TForm1 {
@@ -155,6 +159,9 @@ class TForm1 {
   void drawBankrollView();
   // Places the advice in the casino client when the clicker is calibrated and a spin came since.
   void placementCheck();
+  // Takes the casino table's picture at the calibrated points (after a calibration, or when the
+  // result box is marked later); kept until the next calibration.
+  void takeTableReference();
 
   // --- Clicker (form_calibration.cpp, form_mouse_driver.cpp, form_placement.cpp) ---------------
   clicker::CalibrationData ocr;       // _plane8, adsPLANE, adsINTER, x_mouse, y_mouse, x_cur, y_cur
@@ -246,6 +253,16 @@ class TForm1 {
   void playClickOrder(const clicker::BetList& order, std::string& chipSelected);
   void clickButton(std::string_view command);
   std::shared_ptr<platform::MousePort> mouse_;
+  // Looking before clicking (form_table_guard.cpp).
+  // True when the table is where the clicks go (followed there if it moved); otherwise the
+  // message line says why and nothing may be clicked. `before` names what would be clicked.
+  bool tableInPlace(std::string_view before);
+  void followTable(int dx, int dy);
+  void refusePlacement(const std::string& why);  // the message line says why nothing is clicked
+  clicker::TableReference tableReference_;
+  bool placeWithoutLooking_ = false;
+  bool blindTold_ = false;  // the player was told the table cannot be checked
+  std::string placementRefused_;  // why the last placement clicked nothing, until the next one
   bool ocrPressCaptured_ = false;  // the capture tick took the press now down; it waits for a release
   bool placing_ = false;  // a placement runs; a trigger arriving meanwhile is refused
 

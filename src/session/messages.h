@@ -22,6 +22,12 @@ inline constexpr std::string_view kReadingNeedsCalibration =
     "Read results is on: click the logo KX to calibrate the clicker";
 inline constexpr std::string_view kReadingLearn =
     "Click the new result on the table, or \xE2\x80\x9CNot a result\xE2\x80\x9D";  // “ ”
+// Looking at the casino table before clicking it.
+inline constexpr std::string_view kTableNotThere = "The casino table is not where it was calibrated: nothing placed";
+inline constexpr std::string_view kTableCannotBeChecked = "Korvex cannot see the casino table: nothing placed";
+inline std::string tableFollowedMessage(int dx, int dy) {
+  return "The casino table moved by " + std::to_string(dx) + ", " + std::to_string(dy) + " px: Korvex followed it";
+}
 inline std::string readingOffMessage(const std::string& why) { return "Reading results is off: " + why; }
 // `why` completes "The result box …": "is too small", "overlaps Korvex's own window".
 inline std::string resultBoxRefusedMessage(const std::string& why) {

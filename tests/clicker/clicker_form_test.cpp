@@ -28,7 +28,7 @@ struct ClickerFixture : ::testing::Test {
   scene::VirtualClock clock;
   scene::Runtime rt{clock};
   std::shared_ptr<FakeMouse> mouse = std::make_shared<FakeMouse>();
-  TForm1 form{rt, FormOptions{.cBot_con = 0, .randomSeed = 7, .mouse = mouse}};
+  TForm1 form{rt, FormOptions{.cBot_con = 0, .randomSeed = 7, .mouse = mouse, .placeWithoutLooking = true}};
   User user{rt, *mouse};
 
   void SetUp() override {

@@ -51,17 +51,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   int perNumber[37] = {};
+  std::size_t noResult = 0;
   for (const auto& g : book->glyphs()) {
-    check(g.number >= 0 && g.number <= 36, "a glyph of no number");
-    check(++perNumber[g.number] <= static_cast<int>(GlyphBook::kGlyphsPerNumber),
-          "too many glyphs of a number");
+    if (g.number == GlyphBook::kNotAResult) {
+      check(++noResult <= GlyphBook::kNotAResultGlyphs, "too many pictures of no result");
+    } else {
+      check(g.number >= 0 && g.number <= 36, "a glyph of no number");
+      check(++perNumber[g.number] <= static_cast<int>(GlyphBook::kGlyphsPerNumber),
+            "too many glyphs of a number");
+    }
     check(g.ink.width > 0 && g.ink.height > 0, "an empty glyph");
     check(g.ink.coverage.size() ==
               static_cast<std::size_t>(g.ink.width) * static_cast<std::size_t>(g.ink.height),
           "a glyph's coverage is not its size");
     for (const float c : g.ink.coverage) check(c >= 0.0f && c <= 1.0f, "coverage outside 0..1");
   }
-  check(book->serialize() == bytes, "a book does not write back to its bytes");
+  // A file of the current version writes back to its very bytes; an older one to a book that reads
+  // back the same.
+  const bool current = bytes.size() >= 10 && bytes[8] == static_cast<char>(2) && bytes[9] == 0;
+  if (current) {
+    check(book->serialize() == bytes, "a book does not write back to its bytes");
+  } else {
+    std::string again;
+    const auto reread = GlyphBook::parse(book->serialize(), again);
+    check(reread && reread->glyphs() == book->glyphs(), "an older book does not read back the same");
+  }
   const auto reading = book->read(box());
   if (reading.number) check(book->knows(*reading.number), "a reading of a number the book does not know");
   return 0;

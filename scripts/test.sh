@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Korvex and runs every test:
 #   1. the full suite but the end-to-end tests in a normal build with warnings as errors, then the
-#      statistics dashboard in headless Chromium (tests/dashboard/run.sh);
+#      statistics dashboard in headless Chromium (tests/dashboard/run.sh), then reading results off
+#      a casino page Chromium draws at device scale 1;
 #   2. the full suite again under AddressSanitizer + UndefinedBehaviorSanitizer (leak detection
 #      on), then the end-to-end tests (the real program under Xvfb) with the sanitizer build, several
 #      at once: each has its own X server, statistics server and folders, and mostly waits;
@@ -16,7 +17,7 @@
 #      leave of the processors.
 # The Linux builds use Ninja, mold and line tables only (scripts/build-options.sh).
 # Each stage prints its name and time as it ends; the last lines list them all and the total.
-# KORVEX_FUZZ_SECONDS (default 12) sets the time per fuzz target; KORVEX_E2E_JOBS (default 4) how
+# KORVEX_FUZZ_SECONDS (default 12) sets the time per fuzz target; KORVEX_E2E_JOBS (default 5) how
 # many end-to-end tests run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,7 +50,7 @@ setsid -w bash -c 'echo 19 > /proc/self/autogroup 2> /dev/null; exec nice -n 19 
 deps_pid=$!
 
 jobs=$(nproc)
-e2e_jobs=${KORVEX_E2E_JOBS:-4}
+e2e_jobs=${KORVEX_E2E_JOBS:-5}
 here=$(pwd)
 source scripts/build-options.sh
 
@@ -62,6 +63,11 @@ ctest --test-dir build --output-on-failure -j "$jobs" -LE e2e
 stage_done "normal build's tests"
 bash tests/dashboard/run.sh build
 stage_done "dashboard in headless Chromium"
+# Reading a casino page Chromium draws, at device scale 1, with the plain program (three faces, 5 to
+# 8 minutes each, mostly waiting for the page and the clicker's ticks: all three at once). Scale 1.5
+# runs with the sanitizer build below.
+ctest --test-dir build --output-on-failure -j 3 -L e2e -R 'BrowserReading.*_scale1( |$)'
+stage_done "reading a Chromium page at scale 1"
 
 # Sanitizers stop at the first report; leaks kept by the system libraries' caches are listed in
 # scripts/lsan.supp.
@@ -83,9 +89,11 @@ KORVEX_STORM_EVENTS=${KORVEX_STORM_EVENTS_ASAN:-5000} ctest --test-dir build-asa
 # modules already unloaded at exit, which no suppression can name.
 stage_done "ASan+UBSan tests"
 # They run several at once, more than there are processors: each mostly waits for its program's
-# timers and animations. The longest (the clicker's, reading among them: every number learned
-# once, then read, about 5 minutes) start first (their COST), so the others run beside them.
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$e2e_jobs" -L e2e
+# timers and animations, the casino page's caption or the clicker's 200 ms ticks. The longest start
+# first (their COST), so the others run beside them: reading a page Chromium draws (three faces at
+# scale 1.5, 5 to 8 minutes each), then the clicker's (reading among them, about 5 minutes).
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$e2e_jobs" -L e2e \
+  -E 'BrowserReading.*_scale1( |$)'
 stage_done "ASan+UBSan end-to-end tests under Xvfb"
 unset ASAN_OPTIONS LSAN_OPTIONS
 

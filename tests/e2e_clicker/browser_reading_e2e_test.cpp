@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -35,7 +36,8 @@ constexpr const char* kPageTitle = "korvex-browser-table";
 constexpr int kProfile = 1;  // chips 1-5-10-50-100, controls repeat, clear and spin
 constexpr int kPageX = 640;  // the browser window, right of Korvex's
 constexpr int kPageY = 40;
-// How long the page shows its caption before the number (casino_page.html's spin()).
+// How long the page shows its caption before the number (casino_page.html's spin(); the strip face
+// has none: its number slides in 600 ms after the spin starts, in 400 ms).
 constexpr auto kCaptionTime = 1200ms;
 // The numbers taught, then the results read: zero, red and black, one and two digits.
 const std::vector<int> kTaught{0, 5, 8, 17, 26, 31};
@@ -69,6 +71,8 @@ struct Look {
   const char* face;
   double scale;
 };
+
+void PrintTo(const Look& look, std::ostream* out) { *out << look.face << " at scale " << look.scale; }
 
 std::string lookName(const ::testing::TestParamInfo<Look>& info) {
   return std::string(info.param.face) + (info.param.scale == 1.0 ? "_scale1" : "_scale1_5");
@@ -204,7 +208,10 @@ class BrowserReading : public ::testing::TestWithParam<Look> {
   }
   bool numberShowsNow() const {
     const auto at = page_->takenAt(static_cast<std::size_t>(page_->taken() - 1));
-    return at && std::chrono::steady_clock::now() > *at + kCaptionTime + 800ms;
+    // The number stands once the caption and the pop (350 ms) are over, or the strip's wait and
+    // slide (600 + 400 ms); half a second more for the player's eye.
+    const auto standsAfter = face() == "strip" ? std::chrono::milliseconds(1000) : kCaptionTime + 350ms;
+    return at && std::chrono::steady_clock::now() > *at + standsAfter + 500ms;
   }
 
   // Waits until the page has had no press for a second (a placement has ended, or none came).
@@ -302,11 +309,15 @@ TEST_P(BrowserReading, EveryResultShownIsEnteredOnceAndEveryPressLandsWhereMeant
     ASSERT_TRUE(answerQuestions(static_cast<int>(shown_.size())))
         << "result " << k << " (" << shown_.back() << ") was not entered; the journal: "
         << ::testing::PrintToString(korvex_->journalSpins()) << "; its log: " << korvex_->log();
-    // Whatever placement it brings ends (no press on the page for a second); then, every fifth result,
-    // the player's hand crosses the box.
-    EXPECT_TRUE(waitForQuietPage()) << "the placement after result " << k << " did not end";
-    if (k % 5 == 2) sweepPointerOverTheBox();
+    // The next spin comes while Korvex still places this one's advice, as a client's betting time
+    // runs out; every fifth result the player's hand crosses the box once the placement has ended
+    // (no press on the page for a second).
+    if (k % 5 == 2) {
+      EXPECT_TRUE(waitForQuietPage()) << "the placement after result " << k << " did not end";
+      sweepPointerOverTheBox();
+    }
   }
+  EXPECT_TRUE(waitForQuietPage()) << "the last placement did not end";
   std::this_thread::sleep_for(3s);  // nothing more may come
   shell(server_->display(), "import -window root '" + dir_ + "/3-read.png'");
 

@@ -19,11 +19,10 @@ constexpr int kMinBoxSide = 8;
 constexpr int kMaxBoxWidth = 400;
 constexpr int kMaxBoxHeight = 200;
 constexpr int kFailedCapturesToStop = 5;  // half a second of copies in a row
-// The pointer this near the box (or over it) may change what the box shows: a page lights what
-// lies under the pointer. More room above and to the left, where the cursor's picture hangs from
-// its point down and to the right.
+// The pointer over the box or this near it may change what the box shows: a page lights what lies
+// under the pointer. (The cursor's own picture is not in the copies: neither the X server's nor
+// BitBlt without CAPTUREBLT draws it.)
 constexpr int kPointerMargin = 8;
-constexpr int kCursorSize = 32;
 // An answer given while the box changes is the picture that settles within this time.
 constexpr scene::Duration kAnswerSettles = std::chrono::milliseconds(1500);
 
@@ -43,8 +42,8 @@ std::string shortReason(const std::string& why) {
 }
 
 bool nearBox(const platform::ScreenPoint& p, const platform::ScreenRect& box) {
-  return p.x >= box.x - kCursorSize && p.x < box.x + box.width + kPointerMargin && p.y >= box.y - kCursorSize &&
-         p.y < box.y + box.height + kPointerMargin;
+  return p.x >= box.x - kPointerMargin && p.x < box.x + box.width + kPointerMargin &&
+         p.y >= box.y - kPointerMargin && p.y < box.y + box.height + kPointerMargin;
 }
 
 std::string sizeText(const platform::ScreenRect& r) {

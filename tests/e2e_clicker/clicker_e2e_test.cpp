@@ -188,6 +188,8 @@ class ClickerEndToEnd : public ::testing::Test {
       pressAndHold(x, y, holds[k++ % holds.size()]);
       if (HasFatalFailure()) return corners;
     }
+    // The hand leaves the result box it marked last: Korvex reads nothing under the pointer.
+    if (!more.empty()) run("xdotool mousemove 1200 700");
     std::this_thread::sleep_for(2500ms);  // the coordinate table's pause and the panel sliding away
     korvex_->advanceTwin(2500ms);
     return corners;

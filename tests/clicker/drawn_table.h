@@ -18,6 +18,7 @@
 #include "clicker/calibration.h"
 #include "platform/rgb_image.h"
 #include "platform/screen.h"
+#include "png_picture.h"
 
 namespace korvex::clicker::testing {
 
@@ -319,19 +320,7 @@ platform::RgbImage drawScreen(int w, int h, Paint&& paint) {
   cairo_paint(cr);
   paint(cr);
   cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  platform::RgbImage image(w, h);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      std::uint32_t argb = 0;
-      std::memcpy(&argb, data + static_cast<std::ptrdiff_t>(y) * stride + x * 4, 4);
-      image.set(x, y,
-                {static_cast<std::uint8_t>(argb >> 16), static_cast<std::uint8_t>(argb >> 8),
-                 static_cast<std::uint8_t>(argb)});
-    }
-  }
+  platform::RgbImage image = rgbOfSurface(surface);
   cairo_surface_destroy(surface);
   return image;
 }

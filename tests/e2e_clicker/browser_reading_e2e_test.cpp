@@ -280,8 +280,6 @@ TEST_P(BrowserReading, EveryResultShownIsEnteredOnceAndEveryPressLandsWhereMeant
         } else {
           korvex_->clickOnly(std::string(app::kNotAResultControl));
           ++notAResultAnswers_;
-          std::this_thread::sleep_for(700ms);
-          shell(server_->display(), "import -window root '" + dir_ + "/2-answered-not-a-result.png'");
         }
         std::this_thread::sleep_for(800ms);
       }

@@ -17,6 +17,7 @@
 #include <map>
 #include <ostream>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -250,6 +251,11 @@ class BrowserReading : public ::testing::TestWithParam<Look> {
 TEST_P(BrowserReading, EveryResultShownIsEnteredOnceAndEveryPressLandsWhereMeant) {
   startBoth();
   if (HasFatalFailure()) return;
+  // The aggressive switch keeps each advice to its three largest stakes, fewer presses per spin,
+  // which keeps the run short. It is set before the calibration: once the result box is marked,
+  // Korvex may ask about it at any moment, and a question holds the view the player is on.
+  korvex_->click("btnBets");
+  korvex_->click("btnAngry");
   korvex_->click("btnSpins");  // both on the table, where the twin gives the cells' points
   calibrate();
   if (HasFatalFailure()) return;
@@ -329,8 +335,14 @@ TEST_P(BrowserReading, EveryResultShownIsEnteredOnceAndEveryPressLandsWhereMeant
   const auto presses = page_->presses();
   int misses = 0;
   std::map<std::string, int> kinds;
+  std::set<std::string> cellsThisSpin;  // with the aggressive switch on, three at most
   for (std::size_t i = calibrationPresses_; i < presses.size(); ++i) {
     const PagePress& p = presses[i];
+    if (p.what.rfind("cell ", 0) == 0) cellsThisSpin.insert(p.what);
+    if (p.what == "spin") {
+      EXPECT_LE(cellsThisSpin.size(), 3u) << "a placement with the aggressive switch on, before press " << i;
+      cellsThisSpin.clear();
+    }
     const int x = browser_.x + static_cast<int>(std::lround(p.x * scale()));
     const int y = browser_.y + static_cast<int>(std::lround(p.y * scale()));
     const std::string aim = meant(x, y);

@@ -338,7 +338,12 @@ TEST_F(ClickerEndToEnd, AWindowManagerCloseDuringACalibrationEndsKorvexAtOnce) {
     pressAndHold(x, y, 250ms);
   }
   if (HasFatalFailure()) return;
+  // A target slowed by the tests beside it may log a press late: all three are in before the close.
+  EXPECT_TRUE(waitFor([&] { return readPresses(targetLog()).size() >= 3; }, 10s))
+      << "the target logged " << readPresses(targetLog()).size() << " of the user's 3 presses; its log: "
+      << fileText(dir_ + "/target.log");
   closeKorvexAndExpectItGone();
+  std::this_thread::sleep_for(1s);
   // Korvex never clicked: the target saw the three presses of the user only.
   EXPECT_EQ(readPresses(targetLog()).size(), 3u);
 }

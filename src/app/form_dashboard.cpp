@@ -1,4 +1,5 @@
-// The atoms dashboard: pages of twelve tiles, atom switches, the Expert and debug switches.
+// The atoms dashboard: pages of twelve tiles, atom switches; on the last page the switches
+// "Look before clicking", "Read results", Expert and debug.
 #include <string>
 
 #include "app/layout.h"
@@ -31,6 +32,10 @@ void TForm1::mkAtomsTablePage() {
     obj("plnMod10title").material = readResults ? "matReadOn" : "matReadOff";
     obj("plnMod10").visible = true;
     Atoms_Dash[9] = views::kSwitchTile;
+    obj("plnMod9").material = placeWithoutLooking_ ? "matModOFF" : "matModON";
+    obj("plnMod9title").material = placeWithoutLooking_ ? "matLookOff" : "matLookOn";
+    obj("plnMod9").visible = true;
+    Atoms_Dash[8] = views::kSwitchTile;
   }
   engine.Init_AtomsTMP();
   for (int k = 0; k < views::kTilesPerPage; ++k) AtomsModRun(k);
@@ -67,6 +72,12 @@ void TForm1::plnModTitleClick(int n) {
   // The "Read results" switch: how results come in, not a betting input, so not journaled.
   if (n == 10 && Atoms_page == max_page) {
     toggleReadResults();
+    mkAtomsTablePage();
+    return;
+  }
+  // "Look before clicking": how the clicker places, not a betting input either.
+  if (n == 9 && Atoms_page == max_page) {
+    toggleLooking();
     mkAtomsTablePage();
     return;
   }

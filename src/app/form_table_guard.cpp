@@ -56,6 +56,15 @@ bool TForm1::tableInPlace(std::string_view before) {
   return false;
 }
 
+void TForm1::toggleLooking() {
+  placeWithoutLooking_ = !placeWithoutLooking_;
+  blindTold_ = false;
+  placementRefused_.clear();
+  const std::string_view said = placeWithoutLooking_ ? session::kLookingOff : session::kLookingOn;
+  ShowMessageAds(std::string(said));
+  tell(std::string(said));
+}
+
 void TForm1::refusePlacement(const std::string& why) {
   placementRefused_ = why;
   ShowMessageAds(why);

@@ -124,6 +124,8 @@ constexpr TextureSize kTextures[] = {
     {"matBugsOn", 90, 90},
     {"matReadOff", 90, 90},  // faces of the "Read results" switch
     {"matReadOn", 90, 90},
+    {"matLookOff", 90, 90},  // faces of the "Look before clicking" switch
+    {"matLookOn", 90, 90},
     {"matVoda", 800, 232},
     {"matOCRplane", 314, 445},  // redrawn by the clicker
     {"matNowClick", 85, 80},

@@ -162,6 +162,10 @@ class TForm1 {
   // Takes the casino table's picture at the calibrated points (after a calibration, or when the
   // result box is marked later); kept until the next calibration.
   void takeTableReference();
+  // The dashboard's "Look before clicking" switch (on unless --place-without-looking): off, the
+  // advice is placed without comparing the screen with the table's picture first.
+  void toggleLooking();
+  bool looksBeforeClicking() const { return !placeWithoutLooking_; }
 
   // --- Clicker (form_calibration.cpp, form_mouse_driver.cpp, form_placement.cpp) ---------------
   clicker::CalibrationData ocr;       // _plane8, adsPLANE, adsINTER, x_mouse, y_mouse, x_cur, y_cur

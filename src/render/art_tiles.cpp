@@ -228,6 +228,50 @@ void paintReadingEye(scene::Bitmap& bitmap, std::uint32_t colour) {
   drawText(cr, "17", {.size = 17, .bold = true, .argb = 0xFFFFFFFF}, 45, 71, Align::Centre, Align::Centre);
 }
 
+// The "Look before clicking" switch: an eye over a betting grid; off, a bar across the eye.
+void paintLookingEye(scene::Bitmap& bitmap, std::uint32_t colour, bool on) {
+  fillSolid(bitmap, kBlack);
+  Paint p(bitmap);
+  cairo_t* cr = p.cr();
+  // The grid it looks at: three rows of four cells.
+  setColor(cr, shade(colour, 0.45));
+  cairo_rectangle(cr, 15, 50, 60, 33);
+  cairo_fill(cr);
+  setColor(cr, shade(colour, 1.5));
+  cairo_set_line_width(cr, 2);
+  for (int k = 0; k <= 4; ++k) {
+    cairo_move_to(cr, 15 + 15 * k, 50);
+    cairo_line_to(cr, 15 + 15 * k, 83);
+  }
+  for (int k = 0; k <= 3; ++k) {
+    cairo_move_to(cr, 15, 50 + 11 * k);
+    cairo_line_to(cr, 75, 50 + 11 * k);
+  }
+  cairo_stroke(cr);
+  // The eye above it.
+  cairo_move_to(cr, 17, 26);
+  cairo_curve_to(cr, 31, 6, 59, 6, 73, 26);
+  cairo_curve_to(cr, 59, 46, 31, 46, 17, 26);
+  cairo_close_path(cr);
+  setColor(cr, shade(colour, 1.6));
+  cairo_fill_preserve(cr);
+  setColor(cr, colour);
+  cairo_set_line_width(cr, 3);
+  cairo_stroke(cr);
+  shadedBall(cr, 45, 26, 10, colour);
+  setColor(cr, kBlack);
+  cairo_arc(cr, 45, 26, 4, 0, 2 * kPi);
+  cairo_fill(cr);
+  if (!on) {
+    setColor(cr, 0xFFD83030);
+    cairo_set_line_width(cr, 5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, 18, 44);
+    cairo_line_to(cr, 72, 8);
+    cairo_stroke(cr);
+  }
+}
+
 constexpr std::uint32_t kSwitchGrey = 0xFF9A9A9A;
 constexpr std::uint32_t kSwitchGreen = 0xFF3FCB3A;
 
@@ -257,7 +301,10 @@ void paintTileArt(ArtTarget& target) {
   paintBeetle(target.blank("matBugsOn"), kSwitchGreen);
   paintReadingEye(target.blank("matReadOff"), kSwitchGrey);
   paintReadingEye(target.blank("matReadOn"), kSwitchGreen);
-  for (const char* m : {"matModLock", "matExpOff", "matExpOn", "matBugsOff", "matBugsOn", "matReadOff", "matReadOn"}) {
+  paintLookingEye(target.blank("matLookOff"), kSwitchGrey, false);
+  paintLookingEye(target.blank("matLookOn"), kSwitchGreen, true);
+  for (const char* m : {"matModLock", "matExpOff", "matExpOn", "matBugsOff", "matBugsOn", "matReadOff", "matReadOn",
+                        "matLookOff", "matLookOn"}) {
     target.done(m);
   }
 }

@@ -25,6 +25,9 @@ inline constexpr std::string_view kReadingLearn =
 // Looking at the casino table before clicking it.
 inline constexpr std::string_view kTableNotThere = "The casino table is not where it was calibrated: nothing placed";
 inline constexpr std::string_view kTableCannotBeChecked = "Korvex cannot see the casino table: nothing placed";
+// The dashboard's "Look before clicking" switch.
+inline constexpr std::string_view kLookingOn = "Korvex looks at the casino table before every click";
+inline constexpr std::string_view kLookingOff = "Korvex places without looking at the casino table";
 inline std::string tableFollowedMessage(int dx, int dy) {
   return "The casino table moved by " + std::to_string(dx) + ", " + std::to_string(dy) + " px: Korvex followed it";
 }

@@ -11,7 +11,7 @@ namespace korvex::views {
 
 inline constexpr int kTilesPerPage = 12;
 inline constexpr int kEmptyTile = -1;   // the tile is hidden
-inline constexpr int kSwitchTile = -2;  // the tile is the Expert or the debug switch
+inline constexpr int kSwitchTile = -2;  // the tile is one of the last page's switches
 
 // Slots shown by the twelve tiles of `page` (from 1): slot indices, or kEmptyTile past the last slot.
 std::array<int, kTilesPerPage> pageSlots(int page);

@@ -284,7 +284,9 @@ TEST_F(FormFixture, DashboardPagesSwitchesAndDebugMode) {
   EXPECT_EQ(form.Atoms_page, 2);
   EXPECT_FALSE(obj("btnRight").visible);
   EXPECT_TRUE(obj("btnLeft").visible);
-  EXPECT_FALSE(obj("plnMod9").visible);
+  EXPECT_TRUE(obj("plnMod9").visible) << "the Look before clicking switch, on at start";
+  EXPECT_EQ(obj("plnMod9").material, "matModON");
+  EXPECT_EQ(obj("plnMod9title").material, "matLookOn");
   EXPECT_TRUE(obj("plnMod10").visible) << "the Read results switch, beside Expert and debug";
   EXPECT_EQ(obj("plnMod10title").material, "matReadOff");
   EXPECT_EQ(obj("plnMod11title").material, "matExpOff");

@@ -152,6 +152,26 @@ TEST_F(Look, AScreenThatCannotBeReadPlacesNothingUnlessThePlayerChoseToPlaceWith
   start(/*placeWithoutLooking=*/true);
   screen->failNext("the X server refused the copy");
   EXPECT_EQ(place().size(), 4u);
+
+  // The same choice on the dashboard's last page: "Look before clicking" off, then on again. The
+  // switch is no betting input: the expert mode it sits beside stays as it was.
+  start();
+  form->engine.fl_Expert = true;
+  form->btnRightClick();
+  ASSERT_EQ(form->Atoms_page, form->max_page);
+  form->plnModTitleClick(9);
+  EXPECT_FALSE(form->looksBeforeClicking());
+  EXPECT_EQ(session->rt.scene.at("plnMod9title").material, "matLookOff");
+  EXPECT_EQ(form->messageLine(), session::kLookingOff);
+  EXPECT_TRUE(form->engine.fl_Expert);
+  screen->failNext("the X server refused the copy");
+  EXPECT_EQ(place().size(), 4u) << "placed without looking";
+  form->plnModTitleClick(9);
+  EXPECT_TRUE(form->looksBeforeClicking());
+  EXPECT_EQ(session->rt.scene.at("plnMod9title").material, "matLookOn");
+  screen->failNext("the X server refused the copy");
+  EXPECT_TRUE(place().empty()) << "looking again";
+  EXPECT_EQ(form->messageLine(), session::kTableCannotBeChecked);
 }
 
 TEST_F(Look, ATableThatGoesDuringAPlacementStopsItBeforeTheNextClick) {

@@ -55,7 +55,8 @@ std::vector<Size> allTextures() {
       {"matModOFF", 163, 163},         {"matSleep", 163, 163},     {"matAmn1", 163, 163},
       {"matModLock", 94, 94},          {"matExpOff", 90, 90},      {"matExpOn", 90, 90},
       {"matBugsOff", 90, 90},          {"matBugsOn", 90, 90},      {"matReadOff", 90, 90},
-      {"matReadOn", 90, 90},      {"matVoda", 800, 232},
+      {"matReadOn", 90, 90},      {"matLookOff", 90, 90},
+      {"matLookOn", 90, 90},      {"matVoda", 800, 232},
       {"matOCRplane", 314, 445},       {"matNowClick", 85, 80},    {"matClick", 100, 100},
   };
   for (int n = 1; n <= 36; ++n) list.push_back({"mat" + std::to_string(n), 75, 113});

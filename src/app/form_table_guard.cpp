@@ -35,7 +35,12 @@ bool TForm1::tableInPlace(std::string_view before) {
   }
   clicker::TableLook look = clicker::checkTable(*screen_, tableReference_);
   if (look.kind == clicker::TableLook::Kind::InPlace) return true;
-  if (look.kind == clicker::TableLook::Kind::NotFound) look = clicker::findTable(*screen_, tableReference_);
+  // A copy refused at the table's place is searched for too: the place may only have gone black
+  // (the window moved off it onto a black desktop). Where the desktop hides every pixel, the
+  // search's own copy is refused as well, and the screen is unreadable.
+  if (look.kind == clicker::TableLook::Kind::NotFound || look.kind == clicker::TableLook::Kind::Unreadable) {
+    look = clicker::findTable(*screen_, tableReference_);
+  }
   switch (look.kind) {
     case clicker::TableLook::Kind::InPlace:
       return true;

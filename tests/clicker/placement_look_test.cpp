@@ -43,6 +43,16 @@ RgbImage screenWithTable(int x, int y, const TableState& state = {}, Over over =
   });
 }
 
+// A larger desktop of plain black, the browser and its table at (x, y).
+RgbImage blackDesktopWithTable(int x, int y) {
+  return drawScreen(2400, 1200, [&](cairo_t* cr) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    drawBrowser(cr, x - 20, y - 60, table::kWidth + 40, table::kHeight + 80);
+    drawTable(cr, x, y, {});
+  });
+}
+
 // One program on its own clock.
 struct Session {
   scene::VirtualClock clock;
@@ -103,6 +113,8 @@ TEST_F(Look, EveryClickLandsOnTheTableWhereverItIsOrNoneIsMade) {
        session::tableFollowedMessage(3, -2)},
       {"moved by hundreds", screenWithTable(kTableX + 410, kTableY + 260), 410, 260, true,
        session::tableFollowedMessage(410, 260)},
+      {"moved off to a black desktop: its old place copies all black", blackDesktopWithTable(kTableX + 1000, kTableY + 560),
+       1000, 560, true, session::tableFollowedMessage(1000, 560)},
       {"half covered by another window", screenWithTable(kTableX, kTableY, {}, Over::HalfCovered), 0, 0, false,
        std::string(session::kTableNotThere)},
       {"another page", screenWithTable(kTableX, kTableY, {}, Over::OtherPage), 0, 0, false,

@@ -1,6 +1,7 @@
 // The table guard (clicker/table_guard.h) through the Windows screen port on a real desktop (Wine's,
 // under tests/windows/screen_wine_test.cpp). korvex-guard-probe shows a top-most window of a
-// casino-like table of known pixels (gdi_table.h), takes the guard's reference of it from the
+// casino-like table of known pixels on a wallpaper of its own (gdi_table.h), waits until the whole
+// screen shows exactly those pixels, takes the guard's reference of the table from the
 // calibration a player would have made there, and then, step by step, moves the window with
 // SetWindowPos, puts another top-most window over half of it and takes that away, asking checkTable
 // and findTable after each step; when the table is found moved, the reference and the calibration
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "clicker/table_guard.h"
@@ -114,6 +116,16 @@ std::string waitForScreen(ScreenPort& screen, ScreenRect where, const RgbImage& 
   return problem;
 }
 
+// `picture` laid on `onto` with its top-left corner at (x, y), cut at the edges.
+void paste(RgbImage& onto, const RgbImage& picture, int x, int y) {
+  for (int j = 0; j < picture.height; ++j) {
+    for (int i = 0; i < picture.width; ++i) {
+      if (x + i >= 0 && y + j >= 0 && x + i < onto.width && y + j < onto.height)
+        onto.set(x + i, y + j, picture.at(i, j));
+    }
+  }
+}
+
 std::string answer(const TableLook& look) {
   std::string said = korvex::clicker::kindName(look.kind);
   if (look.kind == Kind::Moved) said += " by " + std::to_string(look.dx) + "," + std::to_string(look.dy);
@@ -148,28 +160,33 @@ int main() {
   report(screen != nullptr, "makeSystemScreen" + (whyNot.empty() ? std::string() : ": " + whyNot));
   if (!screen) return 1;
 
+  // A wallpaper beneath every other window: Wine's bare desktop is black, and a copy of black
+  // alone is refused as unreadable, where a player's desktop shows its wallpaper.
+  const ScreenRect desktop = screen->desktop();
+  const RgbImage wallpaperPicture = probe::paintedPicture(probe::paintDesktop, desktop.width, desktop.height);
   const RgbImage tablePicture = probe::paintedPicture(probe::paintTable, probe::kTableWidth, probe::kTableHeight);
   const RgbImage coverPicture = probe::paintedPicture(probe::paintCover, probe::kCoverWidth, probe::kCoverHeight);
-  // A wallpaper first, beneath every other window: Wine's bare desktop is black, and a copy of
-  // black alone is refused as unreadable, where a player's desktop shows its wallpaper.
-  const ScreenRect desktop = screen->desktop();
-  HWND wallpaper = openWindow(L"KorvexGuardProbeDesktop", paintingProc<probe::paintDesktop>, desktop, true);
-  const ScreenRect corner{desktop.x, desktop.y, 96, 96};
-  std::string shown = wallpaper == nullptr ? "its window does not open"
-                                           : waitForScreen(*screen, corner, probe::paintedPicture(
-                                                                                probe::paintDesktop, 96, 96));
-  report(shown.empty(), "the screen shows the wallpaper" + (shown.empty() ? "" : ": " + shown));
-  if (!shown.empty()) return 1;
-
   ScreenPoint tableAt = kCalibratedAt;
   const auto tableRect = [&] { return ScreenRect{tableAt.x, tableAt.y, probe::kTableWidth, probe::kTableHeight}; };
+  // The whole screen as it must look: the wallpaper, the table where it is, the cover when shown.
+  // Each step waits for it all, the place a window left as much as the one it went to.
+  const auto screenShowing = [&](std::optional<ScreenRect> coverAt) {
+    RgbImage picture = wallpaperPicture;
+    paste(picture, tablePicture, tableAt.x - desktop.x, tableAt.y - desktop.y);
+    if (coverAt) paste(picture, coverPicture, coverAt->x - desktop.x, coverAt->y - desktop.y);
+    return picture;
+  };
+
+  HWND wallpaper = openWindow(L"KorvexGuardProbeDesktop", paintingProc<probe::paintDesktop>, desktop, true);
   HWND table = openWindow(L"KorvexGuardProbeTable", paintingProc<probe::paintTable>, tableRect(), true);
   HWND cover = openWindow(L"KorvexGuardProbeCover", paintingProc<probe::paintCover>,
                           {0, 0, probe::kCoverWidth, probe::kCoverHeight}, false);
-  report(table != nullptr && cover != nullptr, "the table's window and the window to cover it open");
-  if (table == nullptr || cover == nullptr) return 1;
-  shown = waitForScreen(*screen, tableRect(), tablePicture);
-  report(shown.empty(), "the screen shows the table at " + text(tableRect()) + (shown.empty() ? "" : ": " + shown));
+  report(wallpaper != nullptr && table != nullptr && cover != nullptr,
+         "the wallpaper's, the table's and the cover's windows open");
+  if (wallpaper == nullptr || table == nullptr || cover == nullptr) return 1;
+  std::string shown = waitForScreen(*screen, desktop, screenShowing(std::nullopt));
+  report(shown.empty(), "the screen shows the table at " + text(tableRect()) + " on the wallpaper" +
+                            (shown.empty() ? "" : ": " + shown));
   if (!shown.empty()) return 1;
 
   // Calibrated on the table where it is; the guard's reference taken as the clicker takes it.
@@ -200,8 +217,7 @@ int main() {
     } else {
       ShowWindow(cover, SW_HIDE);
     }
-    shown = step.covered ? waitForScreen(*screen, coverRect, coverPicture)
-                         : waitForScreen(*screen, tableRect(), tablePicture);
+    shown = waitForScreen(*screen, desktop, screenShowing(step.covered ? std::optional(coverRect) : std::nullopt));
     if (!shown.empty()) {
       report(false, std::string(step.name) + ": the screen does not show the windows: " + shown);
       continue;

@@ -20,7 +20,8 @@ constexpr RECT kResult{424, 214, 472, 258};
 
 constexpr std::uint32_t kCloth = 0x128644, kFrame = 0x6b4a25, kLine = 0xe9e3cf, kRed = 0xb3121f,
                         kBlack = 0x1b1b1d, kZero = 0x0f8a3c, kOutside = 0x0f7a38, kWhite = 0xffffff;
-constexpr std::array<std::uint32_t, 6> kChipColours{0xc62828, 0x1565c0, 0xef6c00, 0x6a1b9a, 0x2e7d32, 0x424242};
+constexpr std::array<std::uint32_t, 6> kChipColours{0xc62828, 0x1565c0, 0xef6c00,
+                                                    0x6a1b9a, 0x2e7d32, 0x424242};
 
 COLORREF colour(std::uint32_t rgb) {
   return RGB((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
@@ -85,12 +86,12 @@ void number(HDC dc, int cx, int cy, int n) {
   for (const char d : digits) {
     const int right = left + kDigitW, bottom = top + kDigitH;
     const RECT segments[7] = {
-        {left, top, right, top + kStroke},                                 // a
-        {right - kStroke, top, right, middle + 1},                         // b
-        {right - kStroke, middle, right, bottom},                          // c
-        {left, bottom - kStroke, right, bottom},                           // d
-        {left, middle, left + kStroke, bottom},                            // e
-        {left, top, left + kStroke, middle + 1},                           // f
+        {left, top, right, top + kStroke},                                    // a
+        {right - kStroke, top, right, middle + 1},                            // b
+        {right - kStroke, middle, right, bottom},                             // c
+        {left, bottom - kStroke, right, bottom},                              // d
+        {left, middle, left + kStroke, bottom},                               // e
+        {left, top, left + kStroke, middle + 1},                              // f
         {left, middle - kStroke / 2, right, middle - kStroke / 2 + kStroke},  // g
     };
     const unsigned lit = kLit[static_cast<std::size_t>(d - '0')];
@@ -140,7 +141,8 @@ void paintTable(HDC dc) {
     disc(dc, (r.left + r.right) / 2 + 4, (r.top + r.bottom) / 2 - 6, 11, kChipColours[k]);
   }
 
-  for (std::size_t k = 0; k < kButtonX.size(); ++k) disc(dc, kButtonX[k], kButtonsY, kButtonR, kChipColours[k]);
+  for (std::size_t k = 0; k < kButtonX.size(); ++k)
+    disc(dc, kButtonX[k], kButtonsY, kButtonR, kChipColours[k]);
   for (std::size_t k = 0; k < kControlX.size(); ++k) {
     const int cx = kControlX[k];
     box(dc, {cx - 26, kButtonsY - 14, cx + 26, kButtonsY + 14}, 0x2b3a48, 0x9fb3c8);
@@ -195,9 +197,15 @@ TablePlaces placesAt(platform::ScreenPoint corner) {
   const auto at = [&](int x, int y) { return clicker::TAds{corner.x + x, corner.y + y}; };
   TablePlaces p;
   const int l = kGridLeft, t = kGridTop, w = kCellW, h = kCellH;
-  p.calibration._plane8 = {at(l, t),          at(l + 4 * w, t),         at(l + 8 * w, t),
-                           at(l + 12 * w, t), at(l + 12 * w, t + h),    at(l + 12 * w, t + 2 * h),
-                           at(l + 12 * w, t + 3 * h), at(l + 8 * w, t + 3 * h), at(l + 4 * w, t + 3 * h),
+  p.calibration._plane8 = {at(l, t),
+                           at(l + 4 * w, t),
+                           at(l + 8 * w, t),
+                           at(l + 12 * w, t),
+                           at(l + 12 * w, t + h),
+                           at(l + 12 * w, t + 2 * h),
+                           at(l + 12 * w, t + 3 * h),
+                           at(l + 8 * w, t + 3 * h),
+                           at(l + 4 * w, t + 3 * h),
                            at(l, t + 3 * h)};
   p.calibration.adsPLANE = clicker::NumPlaneXY(p.calibration._plane8);
   for (std::size_t k = 0; k < kButtonX.size(); ++k) p.calibration.adsINTER[k] = at(kButtonX[k], kButtonsY);

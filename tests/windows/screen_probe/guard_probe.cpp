@@ -164,10 +164,14 @@ int main() {
   // alone is refused as unreadable, where a player's desktop shows its wallpaper.
   const ScreenRect desktop = screen->desktop();
   const RgbImage wallpaperPicture = probe::paintedPicture(probe::paintDesktop, desktop.width, desktop.height);
-  const RgbImage tablePicture = probe::paintedPicture(probe::paintTable, probe::kTableWidth, probe::kTableHeight);
-  const RgbImage coverPicture = probe::paintedPicture(probe::paintCover, probe::kCoverWidth, probe::kCoverHeight);
+  const RgbImage tablePicture =
+      probe::paintedPicture(probe::paintTable, probe::kTableWidth, probe::kTableHeight);
+  const RgbImage coverPicture =
+      probe::paintedPicture(probe::paintCover, probe::kCoverWidth, probe::kCoverHeight);
   ScreenPoint tableAt = kCalibratedAt;
-  const auto tableRect = [&] { return ScreenRect{tableAt.x, tableAt.y, probe::kTableWidth, probe::kTableHeight}; };
+  const auto tableRect = [&] {
+    return ScreenRect{tableAt.x, tableAt.y, probe::kTableWidth, probe::kTableHeight};
+  };
   // The whole screen as it must look: the wallpaper, the table where it is, the cover when shown.
   // Each step waits for it all, the place a window left as much as the one it went to.
   const auto screenShowing = [&](std::optional<ScreenRect> coverAt) {
@@ -217,7 +221,8 @@ int main() {
     } else {
       ShowWindow(cover, SW_HIDE);
     }
-    shown = waitForScreen(*screen, desktop, screenShowing(step.covered ? std::optional(coverRect) : std::nullopt));
+    shown = waitForScreen(*screen, desktop,
+                          screenShowing(step.covered ? std::optional(coverRect) : std::nullopt));
     if (!shown.empty()) {
       report(false, std::string(step.name) + ": the screen does not show the windows: " + shown);
       continue;
@@ -229,13 +234,12 @@ int main() {
     started = std::chrono::steady_clock::now();
     const TableLook found = korvex::clicker::findTable(*screen, reference);
     const double searchMs = millisecondsSince(started);
-    const bool foundRight =
-        found.kind == step.find &&
-        (step.find == Kind::NotFound || (found.dx == step.move.x && found.dy == step.move.y));
+    const bool foundRight = found.kind == step.find && (step.find == Kind::NotFound ||
+                                                        (found.dx == step.move.x && found.dy == step.move.y));
     const bool ok = checked.kind == step.check && foundRight;
-    std::string line = std::string(step.name) + ": checkTable " + answer(checked) + " (" + scores(checked, false) +
-                       ") in " + decimals(checkMs, 1) + " ms; findTable " + answer(found) + " (" +
-                       scores(found, true) + ") in " + decimals(searchMs, 1) + " ms";
+    std::string line = std::string(step.name) + ": checkTable " + answer(checked) + " (" +
+                       scores(checked, false) + ") in " + decimals(checkMs, 1) + " ms; findTable " +
+                       answer(found) + " (" + scores(found, true) + ") in " + decimals(searchMs, 1) + " ms";
     if (!ok) {
       if (!checked.why.empty()) line += "; checkTable: " + checked.why;
       if (!found.why.empty()) line += "; findTable: " + found.why;

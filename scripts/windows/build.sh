@@ -3,7 +3,8 @@
 # build-windows/dist/korvex-windows-x64.zip: korvex.exe, korvex-replay.exe and korvex-statd.exe
 # (linked statically: they load only Windows' own DLLs), the fonts the texts need that Windows
 # lacks, README.txt for Windows users, and the licences of everything bundled. The Windows programs
-# the Wine tests run (korvex-screen-probe.exe) go to build-windows/dist/test-programs, beside the zip.
+# the Wine tests run (korvex-screen-probe.exe, korvex-guard-probe.exe) go to
+# build-windows/dist/test-programs, beside the zip.
 #
 # The libraries come from scripts/windows/build-deps.sh's prefix (built on the first run, 15 to 45
 # minutes; cached after that). The program's header-only libraries (nlohmann-json) are copied from
@@ -44,7 +45,7 @@ cmake -S "$root" -B "$build/cmake" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$ro
   -DKORVEX_BUILD_TESTS=OFF -DKORVEX_BUILD_BENCH=OFF \
   -Dnlohmann_json_DIR="$stage/share/cmake/nlohmann_json" >&2
 nice -n 10 cmake --build "$build/cmake" -j "$(nproc)" --target korvex korvex-replay korvex-statd \
-  korvex-screen-probe >&2
+  korvex-screen-probe korvex-guard-probe >&2
 
 # --- the folder and the zip ---------------------------------------------------------------------
 dist=$build/dist
@@ -120,8 +121,9 @@ sed 's/$/\r/' "$here/README-windows.txt" > "$folder/README.txt"
 
 # The Windows programs of the Wine tests (scripts/windows/test.sh) go beside the zip, not into it.
 mkdir -p "$dist/test-programs"
-"$host-strip" -o "$dist/test-programs/korvex-screen-probe.exe" \
-  "$build/cmake/tests/windows/screen_probe/korvex-screen-probe.exe"
+for program in korvex-screen-probe korvex-guard-probe; do
+  "$host-strip" -o "$dist/test-programs/$program.exe" "$build/cmake/tests/windows/screen_probe/$program.exe"
+done
 
 zip=$dist/korvex-windows-x64.zip
 (cd "$dist" && cmake -E tar cf "$zip" --format=zip korvex)

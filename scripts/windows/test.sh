@@ -7,8 +7,9 @@
 #      and takes its fonts from a folder whose path has letters outside ASCII;
 #   3. the Wine tests of the Linux build (label wine, tests/windows): korvex.exe's window on a
 #      private Xvfb, clicked and reporting to a Linux korvex-statd, korvex-statd.exe storing the
-#      Linux korvex's reports, and the screen port reading another program's window
-#      (korvex-screen-probe.exe, from test-programs beside the zip).
+#      Linux korvex's reports, the screen port reading another program's window
+#      (korvex-screen-probe.exe, from test-programs beside the zip), and the table guard looking at
+#      a table-like window that moves and is covered (korvex-guard-probe.exe, from there too).
 #   bash scripts/windows/test.sh ZIP LINUX_BUILD_DIR
 # Installs Wine when it is missing. Everything Wine writes goes to a temporary prefix.
 set -euo pipefail
@@ -109,11 +110,13 @@ fi
 say "korvex.exe in '$odd' took its fonts"
 
 # --- the windows and the servers under Wine ----------------------------------------------------
-# The screen port's probe comes from the same Windows build, beside the zip (build.sh puts it there).
+# The screen port's probes come from the same Windows build, beside the zip (build.sh puts them there).
 test_programs=$(dirname "$zip")/test-programs
-[ -f "$test_programs/korvex-screen-probe.exe" ] || {
-  say "FAILED: no $test_programs/korvex-screen-probe.exe (scripts/windows/build.sh builds it beside the zip)"
-  exit 1
-}
+for program in korvex-screen-probe korvex-guard-probe; do
+  [ -f "$test_programs/$program.exe" ] || {
+    say "FAILED: no $test_programs/$program.exe (scripts/windows/build.sh builds it beside the zip)"
+    exit 1
+  }
+done
 KORVEX_WINDOWS_DIST=$dist KORVEX_WINDOWS_TEST_PROGRAMS=$test_programs KORVEX_WINE=$wine KORVEX_WINESERVER=$wineserver \
   ctest --test-dir "$build" --output-on-failure -L wine

@@ -1,6 +1,8 @@
 // The Windows screen port under Wine, on a private Xvfb: korvex-screen-probe.exe shows a window of
 // known pixels in one process, and in another copies rectangles of it through the port and checks
-// every pixel, and that rectangles off the screen are refused (screen_probe/screen_probe.cpp).
+// every pixel, and that rectangles off the screen are refused (screen_probe/screen_probe.cpp);
+// korvex-guard-probe.exe asks the table guard about a table-like window it moves and covers
+// (screen_probe/guard_probe.cpp).
 //
 // Runs when KORVEX_WINDOWS_TEST_PROGRAMS names the folder of the Windows test programs and
 // WINEPREFIX a Wine prefix made for the run (scripts/windows/test.sh sets both); skipped otherwise.
@@ -12,12 +14,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "x_session.h"
 
@@ -71,13 +75,19 @@ class WindowsScreen : public ::testing::Test {
     shell(server_->display(), "'" + wineserver + "' -k 2>/dev/null; '" + wineserver + "' -w");
   }
 
-  std::unique_ptr<Child> probe(const std::string& mode) {
+  // A Windows test program under Wine, its output in `log` (a file name in the test's folder).
+  std::unique_ptr<Child> start(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& log) {
     const std::map<std::string, std::string> env{{"WINEPREFIX", envOr("WINEPREFIX", "")},
                                                  {"WINEDEBUG", "-all"},
                                                  {"WINEDLLOVERRIDES", "mscoree,mshtml="}};
-    return std::make_unique<Child>(wine_,
-                                   std::vector<std::string>{programs_ + "/korvex-screen-probe.exe", mode},
-                                   server_->display(), (dir_ / (mode + ".log")).string(), env);
+    std::vector<std::string> line{programs_ + "/" + program};
+    line.insert(line.end(), args.begin(), args.end());
+    return std::make_unique<Child>(wine_, line, server_->display(), (dir_ / log).string(), env);
+  }
+
+  std::unique_ptr<Child> probe(const std::string& mode) {
+    return start("korvex-screen-probe.exe", {mode}, mode + ".log");
   }
 
   std::string programs_;
@@ -106,6 +116,53 @@ TEST_F(WindowsScreen, ThePortCopiesAnotherProgramsWindowPixelForPixel) {
   EXPECT_NE(said.find("ok the copy of 160x80 at 60,40 holds the painted pixels"), std::string::npos) << said;
   EXPECT_EQ(said.find("FAILED"), std::string::npos) << said;
   EXPECT_TRUE(window_->running()) << "the window stayed while it was copied: " << windowLog();
+}
+
+// The line of `said` that begins with `start`, without its line end; empty when there is none.
+std::string lineStartingWith(const std::string& said, const std::string& start) {
+  std::size_t at = said.rfind('\n' + start);
+  if (at != std::string::npos) {
+    ++at;
+  } else if (said.compare(0, start.size(), start) == 0) {
+    at = 0;
+  } else {
+    return {};
+  }
+  const std::size_t end = said.find_first_of("\r\n", at);
+  return said.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+TEST_F(WindowsScreen, TheTableGuardFindsATableWindowMovedAndNotOneHalfCovered) {
+  check_ = start("korvex-guard-probe.exe", {}, "guard.log");
+  const std::optional<int> status = check_->waitExit(180s);
+  const std::string said = readFile(dir_ / "guard.log");
+  // The scores and the times are for the record, not asserted.
+  std::cout << "korvex-guard-probe.exe said:\n" << said;
+  EXPECT_EQ(status, std::optional<int>(0)) << said;
+  EXPECT_NE(said.find("every step passed"), std::string::npos) << said;
+  EXPECT_EQ(said.find("FAILED"), std::string::npos) << said;
+
+  // The table window's steps, in the probe's order, and the guard's two answers after each.
+  struct Step {
+    const char* name;
+    const char* check;
+    const char* find;
+  };
+  const Step steps[] = {
+      {"in place", "checkTable in place", "findTable in place"},
+      {"moved by 3,2", "checkTable not found", "findTable moved by 3,2"},
+      {"moved by 340,300", "checkTable not found", "findTable moved by 340,300"},
+      {"half covered by another window", "checkTable not found", "findTable not found"},
+      {"uncovered", "checkTable in place", "findTable in place"},
+  };
+  for (const Step& step : steps) {
+    const std::string line = lineStartingWith(said, std::string("ok ") + step.name + ":");
+    EXPECT_NE(line.find(step.check), std::string::npos) << step.name << ": " << said;
+    EXPECT_NE(line.find(step.find), std::string::npos) << step.name << ": " << said;
+  }
+  // Where the clicker's points went after each move: on the table at its new place.
+  EXPECT_FALSE(lineStartingWith(said, "ok the calibration follows the table to 123,92").empty()) << said;
+  EXPECT_FALSE(lineStartingWith(said, "ok the calibration follows the table to 463,392").empty()) << said;
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ ctest --test-dir build --output-on-failure -j "$jobs" -LE e2e
 stage_done "normal build's tests"
 bash tests/dashboard/run.sh build
 stage_done "dashboard in headless Chromium"
-# Reading a casino page Chromium draws, at device scale 1, with the plain program (three faces, 5 to
-# 8 minutes each, mostly waiting for the page and the clicker's ticks: all three at once). Scale 1.5
+# Reading a casino page Chromium draws, at device scale 1, with the plain program (three faces, about
+# 5 minutes each, mostly waiting for the page and the clicker's ticks: all three at once). Scale 1.5
 # runs with the sanitizer build below.
 ctest --test-dir build --output-on-failure -j 3 -L e2e -R 'BrowserReading.*_scale1( |$)'
 stage_done "reading a Chromium page at scale 1"
@@ -91,7 +91,8 @@ stage_done "ASan+UBSan tests"
 # They run several at once, more than there are processors: each mostly waits for its program's
 # timers and animations, the casino page's caption or the clicker's 200 ms ticks. The longest start
 # first (their COST), so the others run beside them: reading a page Chromium draws (three faces at
-# scale 1.5, 5 to 8 minutes each), then the clicker's (reading among them, about 5 minutes).
+# scale 1.5, about 5 minutes each), then the clicker's (reading among them, about 5 minutes) and
+# the look before clicking on the page Chromium draws (a minute and a half).
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$e2e_jobs" -L e2e \
   -E 'BrowserReading.*_scale1( |$)'
 stage_done "ASan+UBSan end-to-end tests under Xvfb"

@@ -51,13 +51,23 @@ class BrowserTableGuard : public ChromiumCasino {
     bool advice = false;
     for (int k = 0; k < 8 && !advice; ++k) {
       advice = nextSpin();
-      if (::testing::Test::HasFailure()) return {};
+      if (::testing::Test::HasFatalFailure()) return {};
     }
     EXPECT_TRUE(advice) << phase << ": eight spins brought no advice";
     const auto settled = std::chrono::steady_clock::now();
     EXPECT_TRUE(waitFor([&] { return page_->presses().size() > before; }, 15s)) << phase << ": no placement began";
     const auto began = std::chrono::steady_clock::now();
-    EXPECT_TRUE(waitForQuietPage()) << phase << ": the placement did not end";
+    // Profile 1's placement ends with the spin button: the page's log says when it is over, however
+    // slowly a busy machine lets Korvex click.
+    const auto spun = [&] {
+      const auto all = page_->presses();
+      for (std::size_t i = before; i < all.size(); ++i) {
+        if (all[i].what == "spin") return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(waitFor(spun, 60s)) << phase << ": the placement did not end with the spin button";
+    EXPECT_TRUE(waitForQuietPage()) << phase << ": a press came after the spin button";
     std::printf("%s: the first press %lld ms after the spin's click had settled\n", phase.c_str(),
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(began - settled).count()));
     const auto all = page_->presses();

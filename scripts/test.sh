@@ -2,7 +2,7 @@
 # Builds Korvex and runs every test:
 #   1. the full suite but the end-to-end tests in a normal build with warnings as errors, then the
 #      statistics dashboard in headless Chromium (tests/dashboard/run.sh), then reading results off
-#      a casino page Chromium draws at device scale 1;
+#      a casino page Chromium draws at device scale 1, beside the sanitizer build of stage 2;
 #   2. the full suite again under AddressSanitizer + UndefinedBehaviorSanitizer (leak detection
 #      on), then the end-to-end tests (the real program under Xvfb) with the sanitizer build, several
 #      at once: each has its own X server, statistics server and folders, and mostly waits;
@@ -31,9 +31,12 @@ stage_done() {
   stage_started=$SECONDS
 }
 deps_pid=
+scale1_pid=
 at_exit() {
-  # A failed run leaves no background build behind (a new run goes on from where it stopped).
+  # A failed run leaves no background build behind (a new run goes on from where it stopped), nor
+  # the browser tests that run beside the sanitizer build.
   [ -n "$deps_pid" ] && kill -- "-$deps_pid" 2> /dev/null
+  [ -n "$scale1_pid" ] && kill -- "-$scale1_pid" 2> /dev/null
   printf "test.sh: stage times (%d s in all)\n" "$SECONDS" >&2
   printf "  %s\n" "${stage_times[@]}" >&2
 }
@@ -64,10 +67,14 @@ stage_done "normal build's tests"
 bash tests/dashboard/run.sh build
 stage_done "dashboard in headless Chromium"
 # Reading a casino page Chromium draws, at device scale 1, with the plain program (three faces, about
-# 5 minutes each, mostly waiting for the page and the clicker's ticks: all three at once). Scale 1.5
-# runs with the sanitizer build below.
-ctest --test-dir build --output-on-failure -j 3 -L e2e -R 'BrowserReading.*_scale1( |$)'
-stage_done "reading a Chromium page at scale 1"
+# 5 minutes each, all three at once). They mostly wait for the page and the clicker's ticks, so they
+# run beside the sanitizer build, which is compiled at a lower priority in the same scheduling group:
+# the compilers take what the tests leave, and the page's animations and the clicker keep their
+# pace. Scale 1.5 runs with the sanitizer build below.
+scale1_log=$(mktemp)
+setsid ctest --test-dir build --output-on-failure -j 3 -L e2e -R 'BrowserReading.*_scale1( |$)' \
+  > "$scale1_log" 2>&1 &
+scale1_pid=$!
 
 # Sanitizers stop at the first report; leaks kept by the system libraries' caches are listed in
 # scripts/lsan.supp.
@@ -78,8 +85,17 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # 13 minutes and passed their time-outs; at -O2 all of them take about 7.
 configure_fast build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_WERROR=ON -DKORVEX_SANITIZE=ON \
       -DKORVEX_BUILD_BENCH=OFF
-cmake --build build-asan -j "$jobs"
-stage_done "ASan+UBSan build"
+nice -n 10 cmake --build build-asan -j "$jobs"
+stage_done "ASan+UBSan build (beside reading at scale 1)"
+scale1_status=0
+wait "$scale1_pid" || scale1_status=$?
+scale1_pid=
+cat "$scale1_log"
+stage_done "reading a Chromium page at scale 1 (the rest)"
+if [ "$scale1_status" -ne 0 ]; then
+  echo "test.sh: reading a Chromium page at scale 1 failed" >&2
+  exit 1
+fi
 # The storm runs a smaller storm here: the sanitizer build is several times slower.
 # The back-test's large random run (a statistical check, not a memory one) runs in the normal build only.
 KORVEX_STORM_EVENTS=${KORVEX_STORM_EVENTS_ASAN:-5000} ctest --test-dir build-asan --output-on-failure -j "$jobs" \

@@ -61,11 +61,15 @@ for i in $(seq 20); do
   token=$(cat "$token_file.$i")
   kill "$pid" && wait "$pid" 2> /dev/null || true
   pid=
-  "$statd" --port "$port" --bind 127.0.0.2 --db "$tmp/stat.db" --dashboard-token-file "$token_file.$i" \
-    2> "$tmp/statd.log" &
+  # Each start logs to a file of its own: the shell truncates a shared one only once the new
+  # process is forked, and the old "listening on" line could answer the wait below.
+  log=$tmp/statd.$i.log
+  "$statd" --port "$port" --bind 127.0.0.2 --db "$tmp/stat.db" --dashboard-token-file "$token_file.$i" 2> "$log" &
   pid=$!
-  for _ in $(seq 200); do grep -q "listening on" "$tmp/statd.log" && break; sleep 0.05; done
-  status=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.2:$port/?token=$token")
+  for _ in $(seq 200); do grep -q "listening on" "$log" 2> /dev/null && break; sleep 0.05; done
+  grep -q "listening on" "$log" || { cp "$log" "$tmp/statd.log"; die "korvex-statd did not start again with token $i"; }
+  status=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.2:$port/?token=$token") ||
+    die "token $i: the dashboard did not answer (curl: $status)"
   [ "$status" = 303 ] || die "token $i (with + or / or =: $(tr -cd '+/=' <<< "$token")) opened nothing: $status"
   case $token in *[+/=]*) pasted=$((pasted + 1)) ;; esac
 done

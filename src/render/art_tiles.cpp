@@ -202,25 +202,37 @@ void paintBeetle(scene::Bitmap& bitmap, std::uint32_t colour) {
   }
 }
 
-// The "Read results" switch: an eye over a result box with a number in it.
-void paintReadingEye(scene::Bitmap& bitmap, std::uint32_t colour) {
-  fillSolid(bitmap, kBlack);
-  Paint p(bitmap);
-  cairo_t* cr = p.cr();
-  // The eye: two arcs meeting at the corners, an iris and a pupil.
-  cairo_move_to(cr, 12, 34);
-  cairo_curve_to(cr, 28, 10, 62, 10, 78, 34);
-  cairo_curve_to(cr, 62, 58, 28, 58, 12, 34);
+// An eye of the switches' faces: two arcs meeting at its corners, filled light and outlined in
+// `colour`, a shaded iris and a black pupil.
+struct EyeShape {
+  double cx, cy;      // its centre
+  double halfWidth;   // from the centre to each corner
+  double bulgeX;      // the arcs' control points, from the centre across
+  double bulgeY;      // and up or down
+  double iris, pupil;  // radii
+};
+void drawEye(cairo_t* cr, const EyeShape& e, std::uint32_t colour) {
+  cairo_move_to(cr, e.cx - e.halfWidth, e.cy);
+  cairo_curve_to(cr, e.cx - e.bulgeX, e.cy - e.bulgeY, e.cx + e.bulgeX, e.cy - e.bulgeY, e.cx + e.halfWidth, e.cy);
+  cairo_curve_to(cr, e.cx + e.bulgeX, e.cy + e.bulgeY, e.cx - e.bulgeX, e.cy + e.bulgeY, e.cx - e.halfWidth, e.cy);
   cairo_close_path(cr);
   setColor(cr, shade(colour, 1.6));
   cairo_fill_preserve(cr);
   setColor(cr, colour);
   cairo_set_line_width(cr, 3);
   cairo_stroke(cr);
-  shadedBall(cr, 45, 34, 12, colour);
+  shadedBall(cr, e.cx, e.cy, e.iris, colour);
   setColor(cr, kBlack);
-  cairo_arc(cr, 45, 34, 5, 0, 2 * kPi);
+  cairo_arc(cr, e.cx, e.cy, e.pupil, 0, 2 * kPi);
   cairo_fill(cr);
+}
+
+// The "Read results" switch: an eye over a result box with a number in it.
+void paintReadingEye(scene::Bitmap& bitmap, std::uint32_t colour) {
+  fillSolid(bitmap, kBlack);
+  Paint p(bitmap);
+  cairo_t* cr = p.cr();
+  drawEye(cr, {.cx = 45, .cy = 34, .halfWidth = 33, .bulgeX = 17, .bulgeY = 24, .iris = 12, .pupil = 5}, colour);
   // The box it reads.
   roundedRect(cr, 27, 58, 36, 26, 4);
   setColor(cr, shade(colour, 0.55));
@@ -249,19 +261,7 @@ void paintLookingEye(scene::Bitmap& bitmap, std::uint32_t colour, bool on) {
   }
   cairo_stroke(cr);
   // The eye above it.
-  cairo_move_to(cr, 17, 26);
-  cairo_curve_to(cr, 31, 6, 59, 6, 73, 26);
-  cairo_curve_to(cr, 59, 46, 31, 46, 17, 26);
-  cairo_close_path(cr);
-  setColor(cr, shade(colour, 1.6));
-  cairo_fill_preserve(cr);
-  setColor(cr, colour);
-  cairo_set_line_width(cr, 3);
-  cairo_stroke(cr);
-  shadedBall(cr, 45, 26, 10, colour);
-  setColor(cr, kBlack);
-  cairo_arc(cr, 45, 26, 4, 0, 2 * kPi);
-  cairo_fill(cr);
+  drawEye(cr, {.cx = 45, .cy = 26, .halfWidth = 28, .bulgeX = 14, .bulgeY = 20, .iris = 10, .pupil = 4}, colour);
   if (!on) {
     setColor(cr, 0xFFD83030);
     cairo_set_line_width(cr, 5);

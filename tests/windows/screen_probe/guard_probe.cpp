@@ -17,6 +17,7 @@
 #include "clicker/table_guard.h"
 #include "gdi_table.h"
 #include "platform/screen.h"
+#include "probe_report.h"
 
 namespace {
 
@@ -64,26 +65,10 @@ HWND openWindow(const wchar_t* className, WNDPROC proc, ScreenRect at, bool show
   return window;
 }
 
-void pumpMessages() {
-  MSG msg{};
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
-
-int failures = 0;
-
-void report(bool ok, const std::string& what) {
-  std::printf("%s %s\n", ok ? "ok" : "FAILED", what.c_str());
-  std::fflush(stdout);
-  if (!ok) ++failures;
-}
-
-std::string text(ScreenRect r) {
-  return std::to_string(r.width) + "x" + std::to_string(r.height) + " at " + std::to_string(r.x) + "," +
-         std::to_string(r.y);
-}
+using korvex::probe::failures;
+using korvex::probe::pumpMessages;
+using korvex::probe::report;
+using korvex::probe::text;
 
 std::string decimals(double v, int places) {
   char buffer[32];

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "probe_report.h"
 
 namespace {
 
@@ -69,26 +70,10 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void pumpMessages() {
-  MSG msg{};
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
-
-int failures = 0;
-
-void report(bool ok, const std::string& what) {
-  std::printf("%s %s\n", ok ? "ok" : "FAILED", what.c_str());
-  std::fflush(stdout);
-  if (!ok) ++failures;
-}
-
-std::string text(ScreenRect r) {
-  return std::to_string(r.width) + "x" + std::to_string(r.height) + " at " + std::to_string(r.x) + "," +
-         std::to_string(r.y);
-}
+using korvex::probe::failures;
+using korvex::probe::pumpMessages;
+using korvex::probe::report;
+using korvex::probe::text;
 
 // The pixels of `copy` that differ from the window's, described (the first few), or empty.
 std::string wrongPixels(const RgbImage& copy, ScreenRect rect) {
